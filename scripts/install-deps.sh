@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs with apt-get whatever is missing for the given purposes: run, test, bench.
+# A second run finds everything in place and stays quiet.
+set -euo pipefail
+
+build_packages=(cmake g++ make pkg-config qt6-base-dev libjpeg62-turbo-dev libasound2-dev)
+run_packages=(qt6-qpa-plugins fonts-dejavu-core xvfb xauth)
+test_packages=(libgtest-dev locales libx11-dev xdotool imagemagick desktop-file-utils appstream dpkg-dev file)
+bench_packages=(hyperfine time)
+
+wanted=("${build_packages[@]}" "${run_packages[@]}")
+for purpose in "$@"; do
+    case "$purpose" in
+    run) ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    bench) wanted+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "install-deps: unknown purpose '$purpose' (run, test, bench)" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [ "$status" = installed ] || missing+=("$package")
+done
+
+sudo_if_needed() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_if_needed apt-get update -qq
+    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The count texts are tested under a German locale as well as under C.
+if [[ " $* " == *" test "* || " $* " == *" bench "* ]]; then
+    if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+        sudo_if_needed localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    fi
+fi

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The file-system calls the stock file makes, one virtual per system call, so that tests can make
+// any single step fail. Each behaves as its POSIX namesake: -1 and errno on failure.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual int open(const char* path, int flags, mode_t mode) = 0;
+    virtual int close(int fd) = 0;
+    virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
+    virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
+    virtual int fstat(int fd, struct stat* info) = 0;
+    virtual int stat(const char* path, struct stat* info) = 0;
+    virtual int lstat(const char* path, struct stat* info) = 0;
+    virtual ssize_t readlink(const char* path, char* buffer, size_t size) = 0;
+    virtual int fsync(int fd) = 0;
+    virtual int fchmod(int fd, mode_t mode) = 0;
+    virtual int rename(const char* from, const char* to) = 0;
+    virtual int unlink(const char* path) = 0;
+};
+
+// The operating system itself.
+FileSystem& SystemFileSystem();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "StockDisplay.h"
+#include "StockState.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr double BottlesPerCrate = 20;
+inline constexpr std::int32_t FullBarPercent = 100;
+inline constexpr double LastCrateLevel = 19;
+inline constexpr double YellowLevel = 10;
+inline constexpr double RedLevel = 5;
+
+inline constexpr std::string_view NoBeerText = "Kein Bier mehr da!";
+inline constexpr std::string_view DivisionByZeroText = "Floating point division by zero";
+
+// "Noch <number> Flaschen", the number in the user locale's decimal notation.
+std::string CountText(double number);
+// The same with an explicit decimal separator, for callers that know the locale themselves.
+std::string CountText(double number, std::string_view decimalSeparator);
+
+// The bar value: BottleCount as a share of FullCount in per cent, rounded half to even.
+// Absent when the division fails (a positive count over a 100 % mark of 0).
+std::optional<std::int64_t> PercentLeft(const StockState& state);
+
+StockDisplay StartupDisplay(const StockState& state);
+StockDisplay BuyCrate(StockState& state);
+StockDisplay TakeBottle(StockState& state);
