@@ -7,7 +7,7 @@
 // The file-system calls the stock file makes, one virtual per system call, so that tests can make
 // any single step fail. Each behaves as its POSIX namesake: -1 and errno on failure.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     virtual int open(const char* path, int flags, mode_t mode) = 0;

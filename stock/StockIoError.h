@@ -5,11 +5,11 @@
 
 // A failed step on the stock file: a code and a text the user can read.
 class StockIoError : public std::runtime_error {
-public:
+  public:
     StockIoError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
     int code() const noexcept { return code_; }
 
-private:
+  private:
     int code_;
 };
 

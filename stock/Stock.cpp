@@ -1,0 +1,125 @@
+#include "Stock.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "The bar percentage is defined by x87 extended-precision arithmetic (a 64-bit "
+              "significand); this platform's long double is another format.");
+
+namespace {
+
+std::string FormatGeneral(double number, std::string_view decimalSeparator) {
+    if (std::isnan(number))
+        return "NAN";
+    if (std::isinf(number))
+        return number > 0 ? "INF" : "-INF";
+    if (number == 0)
+        number = 0; // writes -0 as 0
+
+    char digits[32];
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, number, std::chars_format::general, 15);
+    std::string text;
+    for (const char* c = digits; c != result.ptr; ++c) {
+        if (*c == '.')
+            text += decimalSeparator;
+        else
+            text += *c;
+    }
+    return text;
+}
+
+std::string UserDecimalSeparator() {
+    const char* separator = std::localeconv()->decimal_point;
+    return separator && *separator ? separator : ".";
+}
+
+std::int32_t ToBarPercent(std::int64_t percent) {
+    constexpr auto low = std::numeric_limits<std::int32_t>::min();
+    constexpr auto high = std::numeric_limits<std::int32_t>::max();
+    if (percent < low)
+        return low;
+    if (percent > high)
+        return high;
+    return static_cast<std::int32_t>(percent);
+}
+
+} // namespace
+
+std::string CountText(double number, std::string_view decimalSeparator) {
+    return "Noch " + FormatGeneral(number, decimalSeparator) + " Flaschen";
+}
+
+std::string CountText(double number) {
+    return CountText(number, UserDecimalSeparator());
+}
+
+std::optional<std::int64_t> PercentLeft(const StockState& state) {
+    if (!(state.BottleCount > 0))
+        return 0;
+    if (state.FullCount == 0)
+        return std::nullopt;
+
+    const long double share = static_cast<long double>(state.BottleCount) / state.FullCount;
+    const long double percent = share * 100.0L;
+    if (std::isnan(percent))
+        return 0;
+
+    // Values past the 64-bit range saturate instead of overflowing the conversion.
+    constexpr long double twoToThe63 = 9223372036854775808.0L;
+    if (percent >= twoToThe63)
+        return std::numeric_limits<std::int64_t>::max();
+    if (percent < -twoToThe63)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(std::nearbyintl(percent)); // ties to even
+}
+
+StockDisplay StartupDisplay(const StockState& state) {
+    StockDisplay display;
+    const auto percent = PercentLeft(state);
+    if (!percent) {
+        display.Failure = std::string(DivisionByZeroText);
+        return display;
+    }
+    display.BarPercent = ToBarPercent(*percent);
+    display.LabelText = CountText(state.BottleCount);
+    return display;
+}
+
+StockDisplay BuyCrate(StockState& state) {
+    state.BottleCount = state.BottleCount + BottlesPerCrate;
+    state.FullCount = state.BottleCount;
+
+    StockDisplay display;
+    display.LabelText = CountText(state.BottleCount);
+    display.BarPercent = FullBarPercent;
+    display.BarColour = clGreen;
+    return display;
+}
+
+StockDisplay TakeBottle(StockState& state) {
+    StockDisplay display;
+    state.BottleCount = state.BottleCount - 1;
+    if (state.BottleCount >= 1) {
+        display.LabelText = CountText(state.BottleCount);
+    } else {
+        state.BottleCount = 0;
+        display.LabelText = std::string(NoBeerText);
+    }
+
+    const auto percent = PercentLeft(state);
+    if (!percent) {
+        display.Failure = std::string(DivisionByZeroText);
+        return display;
+    }
+    display.BarPercent = ToBarPercent(*percent);
+    display.LastCrateAlert = state.BottleCount == LastCrateLevel;
+    if (state.BottleCount == YellowLevel)
+        display.BarColour = clYellow;
+    else if (state.BottleCount == RedLevel)
+        display.BarColour = clRed;
+    return display;
+}
