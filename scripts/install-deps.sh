@@ -3,9 +3,9 @@
 # A second run finds everything in place and stays quiet.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config qt6-base-dev libjpeg62-turbo-dev libasound2-dev)
-run_packages=(qt6-qpa-plugins fonts-dejavu-core xvfb xauth)
-test_packages=(libgtest-dev locales libx11-dev xdotool imagemagick desktop-file-utils appstream dpkg-dev file)
+build_packages=(cmake g++ make pkg-config qt6-base-dev libjpeg62-turbo-dev libasound2-dev libx11-dev)
+run_packages=(qt6-qpa-plugins fonts-dejavu-core xvfb xauth imagemagick)
+test_packages=(libgtest-dev locales xdotool desktop-file-utils appstream dpkg-dev file)
 bench_packages=(hyperfine time)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")

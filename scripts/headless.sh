@@ -1,0 +1,54 @@
+# Shell functions for running Flaschomat without a real display: a private
+# Xvfb on a free display number, and waiting for a process with a time limit.
+# Source this file; it starts nothing by itself.
+
+# Starts Xvfb on the first free display number (Xvfb picks it and reports it
+# through -displayfd), exports DISPLAY and sets XVFB_PID.
+xvfb_start() {
+    local number_file log_file number waited=0
+    number_file=$(mktemp)
+    log_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number_file" 2>"$log_file" &
+    XVFB_PID=$!
+    # read fails until Xvfb has written the whole line, newline included.
+    until read -r number <"$number_file"; do
+        if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$waited" -ge 200 ]; then
+            echo "Xvfb did not start:" >&2
+            cat "$log_file" >&2
+            xvfb_stop
+            rm -f "$number_file" "$log_file"
+            return 1
+        fi
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    rm -f "$number_file" "$log_file"
+    export DISPLAY=":$number"
+}
+
+xvfb_stop() {
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+    fi
+}
+
+# wait_for_exit PID SECONDS: waits for a child of this shell to end and returns
+# its exit status; after SECONDS it kills the child and returns 124.
+wait_for_exit() {
+    local pid=$1 limit=$(($2 * 20)) waited=0
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$waited" -ge "$limit" ]; then
+            echo "process $pid did not end within $2 s; killing it" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            return 124
+        fi
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    local status=0
+    wait "$pid" || status=$?
+    return "$status"
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The real program as a user meets it: started in an empty directory, its
+# buttons clicked with the mouse, then closed or sent a signal; afterwards
+# "daten.dat" is checked byte by byte.
+#
+# usage: clicks.sh PROGRAM XWINDOW STOCK_BEFORE CLICKS ENDING STOCK_AFTER
+#   STOCK_BEFORE, STOCK_AFTER  the stock file as hex bytes; STOCK_BEFORE "" for none
+#   CLICKS                     words: crate ("1 Kiste gekauft"), bottle ("1 Flasche entnommen")
+#   ENDING                     close (WM_DELETE_WINDOW) or a signal: TERM, HUP, INT
+set -euo pipefail
+here=$(dirname "$0")
+source "$here/../../scripts/headless.sh"
+source "$here/session.sh"
+
+program=$1 xwindow=$2 stock_before=$3 clicks=$4 ending=$5 stock_after=$6
+
+# Centres of "1 Kiste gekauft" (72, 72, 153 x 25) and "1 Flasche entnommen" (72, 112, 153 x 25).
+crate_x=148 crate_y=84
+bottle_x=148 bottle_y=124
+
+trap session_cleanup EXIT
+session_begin "$program" "$xwindow"
+if [ -n "$stock_before" ]; then
+    hex_to_file "$stock_before" "$session_dir/daten.dat"
+fi
+session_start_program
+
+for click in $clicks; do
+    case "$click" in
+    crate) session_click "$crate_x" "$crate_y" ;;
+    bottle) session_click "$bottle_x" "$bottle_y" ;;
+    *) fail "unknown click '$click'" ;;
+    esac
+done
+
+session_end "$ending"
+session_expect_stock "$stock_after"
+echo "ok: clicks [$clicks], ended by $ending, daten.dat [$stock_after]"

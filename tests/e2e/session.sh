@@ -1,0 +1,96 @@
+# Shell functions that run one Flaschomat session on a private Xvfb, for the
+# end-to-end and package tests. Source after scripts/headless.sh; call
+# session_begin PROGRAM XWINDOW first and session_cleanup from an EXIT trap.
+
+session_title=FLASCHOMAT
+session_timeout=60
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -s "${session_log:-}" ]; then
+        echo "--- program output ---" >&2
+        cat "$session_log" >&2
+    fi
+    exit 1
+}
+
+# session_begin PROGRAM XWINDOW: makes an empty working directory and starts Xvfb.
+session_begin() {
+    session_program=$1
+    session_xwindow=$2
+    session_dir=$(mktemp -d)
+    session_log=$(mktemp)
+    session_pid=
+    xvfb_start || fail "could not start Xvfb"
+}
+
+# Starts the program in the working directory and waits until its window is shown.
+session_start_program() {
+    (cd "$session_dir" && exec "$session_program") >"$session_log" 2>&1 &
+    session_pid=$!
+    session_window=$("$session_xwindow" wait "$session_title" "$session_timeout") ||
+        fail "the window \"$session_title\" did not appear"
+}
+
+# Waits until the program has handled every X event sent to it so far. Two
+# round trips, because the answer to the first one can overtake input events
+# that the toolkit has read but not yet delivered.
+session_sync() {
+    local round
+    for round in 1 2; do
+        "$session_xwindow" ping "$session_title" "$session_timeout" ||
+            fail "the program does not answer (round $round)"
+    done
+}
+
+# session_click X Y: a left click at X, Y in window coordinates, then waits for it to be handled.
+session_click() {
+    xdotool mousemove --window "$session_window" "$1" "$2" click 1 ||
+        fail "xdotool could not click at $1,$2"
+    session_sync
+}
+
+# session_end close|TERM|HUP|INT: closes the window with WM_DELETE_WINDOW or
+# sends the signal, then waits for the program and checks that it ended with 0.
+session_end() {
+    if [ "$1" = close ]; then
+        "$session_xwindow" close "$session_title" 10 || fail "could not send WM_DELETE_WINDOW"
+    else
+        session_sync
+        kill -"$1" "$session_pid" || fail "could not send SIG$1"
+    fi
+    local status=0
+    wait_for_exit "$session_pid" "$session_timeout" || status=$?
+    session_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status after '$1'"
+}
+
+# Writes hex bytes ("00 80 43 40 ...") to a file.
+hex_to_file() {
+    local escaped
+    escaped=$(sed -E 's/([0-9a-fA-F]{2}) */\\x\1/g' <<<"$1")
+    printf "%b" "$escaped" >"$2"
+}
+
+file_to_hex() {
+    od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed -E 's/^ //; s/ $//'
+}
+
+# Compares the stock file with the expected hex bytes and says what differs.
+session_expect_stock() {
+    local file=$session_dir/daten.dat expected actual
+    [ -f "$file" ] || fail "no daten.dat was written"
+    expected=$(tr 'A-F' 'a-f' <<<"$1" | tr -s ' ')
+    actual=$(file_to_hex "$file")
+    [ "$actual" = "$expected" ] ||
+        fail "daten.dat holds [$actual] ($(stat -c %s "$file") bytes), expected [$expected]"
+}
+
+session_cleanup() {
+    if [ -n "${session_pid:-}" ]; then
+        kill -KILL "$session_pid" 2>/dev/null || true
+        wait "$session_pid" 2>/dev/null || true
+    fi
+    xvfb_stop
+    rm -rf "${session_dir:-}" "${session_log:-}"
+}
