@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The program file's name up to its first ".", every character after the first in lower case.
+QString ApplicationTitleFor(const QString& programFilePath);
+// The title of the running program; it captions the alert and the error boxes.
+const QString& ApplicationTitle();
+
+// Program icon and desktop entry; call once, right after the application object exists.
+void PrepareApplication();

@@ -1,0 +1,29 @@
+#include "ErrorBox.h"
+
+#include "ApplicationIdentity.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+QString ErrorBoxText(const QString& errorText) {
+    if (!errorText.isEmpty() && errorText.back() > u'.')
+        return errorText + u'.';
+    return errorText;
+}
+
+void ShowErrorBox(QWidget* parent, const QString& errorText) {
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(errorText),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool RunHandler(QWidget* parent, const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        ShowErrorBox(parent, QString::fromUtf8(error.what()));
+        return false;
+    }
+}

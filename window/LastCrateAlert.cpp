@@ -1,0 +1,16 @@
+#include "LastCrateAlert.h"
+
+#include "ApplicationIdentity.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+void RunLastCrateAlert(QWidget& window) {
+    window.repaint();
+    static constexpr auto tones = LastCrateTones();
+    PlayTones(tones);
+
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), lastCrateWarning, QMessageBox::Ok,
+                    &window);
+    box.exec();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Tones.h"
+
+#include <QString>
+
+#include <array>
+
+class QWidget;
+
+inline constexpr int alertToneCount = 10;
+inline constexpr int alertToneDurationMs = 100;
+
+// Ten tones rising from 200 Hz in steps of 20 Hz.
+constexpr std::array<Tone, alertToneCount> LastCrateTones() {
+    std::array<Tone, alertToneCount> tones{};
+    for (int i = 1; i <= alertToneCount; ++i)
+        tones[i - 1] = Tone{20 * i + 180, alertToneDurationMs};
+    return tones;
+}
+
+inline const QString lastCrateWarning =
+    QStringLiteral("ACHTUNG!!!! Die letzte Kiste KRUGWALD wurde soeben angebrochen. Denken Sie "
+                   "daran, Nachschub zu besorgen!");
+
+// Plays the tones, then shows the warning and returns when the user has dismissed it. The window
+// is repainted first, so that the new count is on screen while the tones play.
+void RunLastCrateAlert(QWidget& window);

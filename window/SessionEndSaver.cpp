@@ -1,0 +1,85 @@
+#include "SessionEndSaver.h"
+
+#include "ApplicationIdentity.h"
+#include "ErrorBox.h"
+#include "StopSignalNotifier.h"
+#include "Unit1.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+class QtLogoutControl : public LogoutControl {
+  public:
+    explicit QtLogoutControl(QSessionManager& manager) : manager(manager) {}
+    bool allowsInteraction() override { return manager.allowsInteraction(); }
+    // The interaction is left open on purpose: ending it here would let the logout go on.
+    void cancel() override { manager.cancel(); }
+
+  private:
+    QSessionManager& manager;
+};
+
+void PrintError(const std::exception& error) {
+    const QString line = ApplicationTitle() + QStringLiteral(": ") +
+                         ErrorBoxText(QString::fromUtf8(error.what())) + u'\n';
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+}
+
+} // namespace
+
+void SaveAtLogout(TForm1& form, LogoutControl& logout) {
+    try {
+        form.SaveBeforeExit();
+    } catch (const std::exception& error) {
+        if (logout.allowsInteraction()) {
+            ShowErrorBox(&form, QString::fromUtf8(error.what()));
+            logout.cancel();
+        } else {
+            PrintError(error);
+        }
+    }
+}
+
+SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
+    : form(form), exitProgram(std::move(exitProgram)), stopSignals(new StopSignalNotifier(this)) {
+    connect(stopSignals, &StopSignalNotifier::stopRequested, this, &SessionEndSaver::onStopSignal);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SessionEndSaver::onAboutToQuit);
+    connect(
+        qGuiApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) {
+            QtLogoutControl logout(manager);
+            SaveAtLogout(this->form, logout);
+        },
+        Qt::DirectConnection);
+}
+
+SessionEndSaver::~SessionEndSaver() = default;
+
+void SessionEndSaver::onStopSignal() {
+    if (ending)
+        return;
+    ending = true;
+    try {
+        form.SaveBeforeExit();
+        exitProgram(0);
+    } catch (const std::exception& error) {
+        PrintError(error);
+        exitProgram(1);
+    }
+}
+
+void SessionEndSaver::onAboutToQuit() {
+    if (ending)
+        return;
+    ending = true;
+    try {
+        form.SaveBeforeExit();
+    } catch (const std::exception& error) {
+        PrintError(error);
+    }
+}

@@ -1,0 +1,65 @@
+#include "StopSignalNotifier.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array stopSignals{SIGTERM, SIGHUP, SIGINT};
+
+int pipeReadEnd = -1;
+volatile sig_atomic_t pipeWriteEnd = -1;
+std::array<struct sigaction, stopSignals.size()> previousActions{};
+
+extern "C" void WriteSignalToPipe(int signalNumber) {
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    // A full pipe already holds a wake-up; losing this byte loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(pipeWriteEnd, &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+StopSignalNotifier::StopSignalNotifier(QObject* parent) : QObject(parent) {
+    if (pipeReadEnd != -1)
+        throw std::logic_error("only one StopSignalNotifier may exist at a time");
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe2");
+    pipeReadEnd = ends[0];
+    pipeWriteEnd = ends[1];
+
+    notifier = new QSocketNotifier(pipeReadEnd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &StopSignalNotifier::readSignals);
+
+    struct sigaction action {};
+    action.sa_handler = WriteSignalToPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < stopSignals.size(); ++i)
+        sigaction(stopSignals[i], &action, &previousActions[i]);
+}
+
+StopSignalNotifier::~StopSignalNotifier() {
+    for (std::size_t i = 0; i < stopSignals.size(); ++i)
+        sigaction(stopSignals[i], &previousActions[i], nullptr);
+    delete notifier;
+    ::close(pipeWriteEnd);
+    ::close(pipeReadEnd);
+    pipeWriteEnd = -1;
+    pipeReadEnd = -1;
+}
+
+void StopSignalNotifier::readSignals() {
+    unsigned char byte = 0;
+    while (::read(pipeReadEnd, &byte, 1) == 1)
+        emit stopRequested(byte);
+}

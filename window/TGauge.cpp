@@ -1,0 +1,55 @@
+#include "TGauge.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+QColor Inverse(const QColor& colour) {
+    return QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
+}
+
+} // namespace
+
+TGauge::TGauge(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 100);
+    setValue(0);
+}
+
+void TGauge::setProgress(int percent) {
+    setValue(std::clamp(percent, minimum(), maximum()));
+}
+
+void TGauge::setForeColor(const QColor& colour) {
+    if (colour == foreColor_)
+        return;
+    foreColor_ = colour;
+    update();
+}
+
+void TGauge::paintEvent(QPaintEvent*) {
+    const int percent = std::clamp(value(), 0, 100);
+    const QRect inside = rect().adjusted(1, 1, -1, -1);
+    const int fillWidth = inside.width() * percent / 100;
+    const QRect filled(inside.left(), inside.top(), fillWidth, inside.height());
+    const QRect empty(inside.left() + fillWidth, inside.top(), inside.width() - fillWidth,
+                      inside.height());
+
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(filled, foreColor_);
+    painter.fillRect(empty, Qt::white);
+
+    // Without antialiasing every text pixel is exactly black or exactly the fill's inverse.
+    QFont textFont = font();
+    textFont.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(textFont);
+    const QString text = QString::asprintf("%d%%", percent);
+    painter.setClipRect(empty);
+    painter.drawText(rect(), Qt::AlignCenter, text);
+    painter.setClipRect(filled);
+    painter.setPen(Inverse(foreColor_));
+    painter.drawText(rect(), Qt::AlignCenter, text);
+}

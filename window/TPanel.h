@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFrame>
+
+// A raised panel that writes its caption at its centre, under whatever it contains.
+class TPanel : public QFrame {
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+
+  public:
+    explicit TPanel(QWidget* parent = nullptr);
+
+    QString caption() const { return caption_; }
+    void setCaption(const QString& caption);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString caption_;
+};

@@ -1,0 +1,169 @@
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "ErrorBox.h"
+#include "JpegPicture.h"
+#include "LastCrateAlert.h"
+#include "Stock.h"
+#include "StockFile.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QScreen>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int clientWidth = 300;
+constexpr int clientHeight = 300;
+const QColor titleBlue(0, 0, 160);
+
+QFont PixelFont(const QString& family, int pixelSize, bool bold) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void SetBackground(QWidget& widget, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+}
+
+// A label keeps its left edge and takes the width of its text.
+void SetLabelText(QLabel& label, const QString& text) {
+    label.setText(text);
+    label.adjustSize();
+}
+
+QColor ToQColor(Colour colour) {
+    return QColor(colour.Red, colour.Green, colour.Blue);
+}
+
+void RaiseFailure(const StockDisplay& display) {
+    if (display.Failure)
+        throw std::runtime_error(*display.Failure);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TForm1>()) {
+    // Set before the controls exist, so that they take it over as they are created.
+    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, false));
+    ui->setupUi(this);
+    setFixedSize(clientWidth, clientHeight);
+    ApplyDesignLook();
+    ShowBackgroundPicture();
+
+    ConnectButton(ui->Button1, &TForm1::Button1Click);
+    ConnectButton(ui->Button2, &TForm1::Button2Click);
+    ConnectButton(ui->Button3, &TForm1::Button3Click);
+    ConnectButton(ui->Button4, &TForm1::Button4Click);
+
+    move(screen()->availableGeometry().center() - rect().center());
+    RunHandler(this, [this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ApplyDesignLook() {
+    SetBackground(*this, palette().color(QPalette::Button));
+
+    ui->Label1->setFont(PixelFont(QStringLiteral("Verdana"), 32, true));
+    QPalette titlePalette = ui->Label1->palette();
+    titlePalette.setColor(QPalette::Window, titleBlue);
+    titlePalette.setColor(QPalette::WindowText, Qt::white);
+    ui->Label1->setPalette(titlePalette);
+    ui->Label1->adjustSize();
+
+    ui->Label2->setFont(PixelFont(QStringLiteral("Verdana"), 21, true));
+    SetBackground(*ui->Label2, Qt::white);
+    ui->Label2->adjustSize();
+
+    const QFont buttonFont = PixelFont(QStringLiteral("MS Sans Serif"), 11, true);
+    ui->Button1->setFont(buttonFont);
+    ui->Button2->setFont(buttonFont);
+
+    SetBackground(*ui->Panel1, titleBlue);
+}
+
+void TForm1::ShowBackgroundPicture() {
+    QFile file(QStringLiteral(":/background.jpg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A picture that cannot be decoded leaves the window without it.
+    if (std::optional<QImage> picture = DecodeJpeg(file.readAll()))
+        ui->Image1->setPixmap(QPixmap::fromImage(std::move(*picture)));
+}
+
+void TForm1::ConnectButton(QPushButton* button, void (TForm1::*handler)()) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { RunHandler(this, [this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::SaveBeforeExit() {
+    if (savedSinceLastChange)
+        return;
+    SaveStock(Stock);
+    savedSinceLastChange = true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (RunHandler(this, [this] { FormClose(); }))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::FormCreate() {
+    LoadStock(Stock);
+    const StockDisplay display = StartupDisplay(Stock);
+    if (display.BarPercent)
+        ui->Gauge1->setProgress(*display.BarPercent);
+    if (display.LabelText)
+        SetLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
+    RaiseFailure(display);
+}
+
+void TForm1::FormClose() {
+    SaveStock(Stock);
+    savedSinceLastChange = true;
+}
+
+void TForm1::Button1Click() {
+    savedSinceLastChange = false;
+    ApplyCountingResult(BuyCrate(Stock));
+}
+
+void TForm1::Button2Click() {
+    savedSinceLastChange = false;
+    ApplyCountingResult(TakeBottle(Stock));
+}
+
+void TForm1::Button3Click() {
+    ui->Panel1->show();
+}
+
+void TForm1::Button4Click() {
+    ui->Panel1->hide();
+}
+
+// The order is the one the user sees: label, bar, then the alert, and the colour only after the
+// alert has been dismissed. A failure leaves what was applied before it on screen.
+void TForm1::ApplyCountingResult(const StockDisplay& display) {
+    if (display.LabelText)
+        SetLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
+    if (display.BarPercent)
+        ui->Gauge1->setProgress(*display.BarPercent);
+    RaiseFailure(display);
+    if (display.LastCrateAlert)
+        RunLastCrateAlert(*this);
+    if (display.BarColour)
+        ui->Gauge1->setForeColor(ToQColor(*display.BarColour));
+}
