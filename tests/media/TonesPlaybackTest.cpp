@@ -1,0 +1,99 @@
+// Runs with ALSA_CONFIG_PATH pointing at alsa-file.conf: the default device
+// writes what it is given to the file named in FLASCHOMAT_TONE_CAPTURE.
+#include "Tones.h"
+
+#include "SignalMeasure.h"
+#include "StderrCapture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int samplesPerTone = 4800; // 100 ms at 48 kHz
+
+std::array<Tone, 10> AlertTones() {
+    std::array<Tone, 10> tones{};
+    for (int i = 1; i <= 10; ++i)
+        tones[i - 1] = Tone{20 * i + 180, 100};
+    return tones;
+}
+
+std::vector<std::int16_t> ReadSamples(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(bytes.size()) / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+class TonesPlaybackTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(tempDir_.isValid());
+        capturePath_ = tempDir_.filePath("tones.raw");
+        setenv("FLASCHOMAT_TONE_CAPTURE", QFile::encodeName(capturePath_).constData(), 1);
+    }
+
+    QTemporaryDir tempDir_;
+    QString capturePath_;
+};
+
+TEST_F(TonesPlaybackTest, AlertPlaysTenTonesBackToBackForAtLeastOneSecond) {
+    const std::array<Tone, 10> tones = AlertTones();
+    StderrCapture stderrCapture;
+
+    const auto start = std::chrono::steady_clock::now();
+    PlayTones(tones);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(stderrCapture.Take(), "");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
+
+    const std::vector<std::int16_t> samples = ReadSamples(capturePath_);
+    ASSERT_EQ(samples.size(), std::size_t{10 * samplesPerTone});
+    const std::span<const std::int16_t> all(samples);
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tone " << i + 1);
+        const auto tone = all.subspan(i * samplesPerTone, samplesPerTone);
+        const auto middle = tone.subspan(480, samplesPerTone - 2 * 480);
+        const double expectedHz = tones[i].FrequencyHz;
+        EXPECT_NEAR(MeasureFrequencyHz(middle, 48000), expectedHz, expectedHz * 0.01);
+        // Faded to silence exactly at the tone's edges, loud in between:
+        // each tone fills its 100 ms and the next one follows without a gap.
+        EXPECT_LE(PeakAmplitude(tone.first(2)), 200);
+        EXPECT_LE(PeakAmplitude(tone.last(2)), 200);
+        for (std::size_t block = 0; block < 10; ++block)
+            EXPECT_GT(PeakAmplitude(tone.subspan(block * 480, 480)), 3000) << "block " << block;
+    }
+}
+
+TEST_F(TonesPlaybackTest, BeepPlaysOneToneForItsDuration) {
+    const auto start = std::chrono::steady_clock::now();
+    Beep(440, 250);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+    const std::vector<std::int16_t> samples = ReadSamples(capturePath_);
+    ASSERT_EQ(samples.size(), std::size_t{48 * 250});
+    EXPECT_NEAR(MeasureFrequencyHz(samples, 48000), 440, 4.4);
+}
+
+TEST_F(TonesPlaybackTest, NoTonesReturnAtOnceAndPlayNothing) {
+    PlayTones({});
+
+    EXPECT_TRUE(ReadSamples(capturePath_).empty());
+}
+
+} // namespace
