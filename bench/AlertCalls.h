@@ -1,0 +1,6 @@
+#pragma once
+
+#include "TimedCalls.h"
+
+// The alert's tones, as the window plays them.
+extern TimedCall PlayTonesTime;

@@ -1,0 +1,82 @@
+// Times the last-crate alert as the user gets it: a click on "1 Flasche entnommen" at 20 bottles
+// plays the ten tones, then the warning appears. Each run starts a new window on a stock of
+// (20, 20) in the current directory; the warning is dismissed as soon as it has been painted.
+#include "AlertCalls.h"
+#include "ApplicationIdentity.h"
+#include "Median.h"
+#include "StockFile.h"
+#include "Unit1.h"
+#include "WallClock.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Notes when a message box has first been painted, then dismisses it.
+class MessageBoxWatch : public QObject {
+  public:
+    std::int64_t PaintedAtUs = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::Paint && PaintedAtUs == 0) {
+            PaintedAtUs = WallClockMicroseconds();
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    PrepareApplication();
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    MessageBoxWatch watch;
+    application.installEventFilter(&watch);
+
+    std::vector<std::int64_t> clickToToneUs, tonesUs, toneToBoxUs;
+    for (int run = 0; run < runs; ++run) {
+        SaveStock(StockState{20, 20});
+        TForm1 form;
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) {
+            std::fprintf(stderr, "the window was not shown\n");
+            return 1;
+        }
+        auto* takeBottle = form.findChild<QPushButton*>(QStringLiteral("Button2"));
+        if (takeBottle == nullptr) {
+            std::fprintf(stderr, "the window has no Button2\n");
+            return 1;
+        }
+
+        PlayTonesTime = {};
+        watch.PaintedAtUs = 0;
+        const std::int64_t clickAtUs = WallClockMicroseconds();
+        takeBottle->click();
+        if (PlayTonesTime.Calls != 1 || watch.PaintedAtUs == 0) {
+            std::fprintf(stderr, "the click played %d tone sequences and %s the warning\n",
+                         PlayTonesTime.Calls, watch.PaintedAtUs == 0 ? "did not show" : "showed");
+            return 1;
+        }
+        clickToToneUs.push_back(PlayTonesTime.FirstStartUs - clickAtUs);
+        tonesUs.push_back(PlayTonesTime.TotalUs);
+        toneToBoxUs.push_back(watch.PaintedAtUs - PlayTonesTime.FirstStartUs);
+    }
+    std::printf("alert_runs=%d click_to_tone_us=%lld tones_us=%lld tone_to_box_us=%lld\n", runs,
+                static_cast<long long>(Median(clickToToneUs)),
+                static_cast<long long>(Median(tonesUs)),
+                static_cast<long long>(Median(toneToBoxUs)));
+    return 0;
+}

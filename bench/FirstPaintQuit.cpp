@@ -1,0 +1,24 @@
+#include "FirstPaintQuit.h"
+
+#include "WallClock.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+FirstPaintQuit::FirstPaintQuit(QWidget& widget, Report report)
+    : QObject(&widget), report(std::move(report)) {
+    widget.installEventFilter(this);
+}
+
+bool FirstPaintQuit::eventFilter(QObject* /*watched*/, QEvent* event) {
+    if (event->type() == QEvent::Paint && !painted) {
+        painted = true;
+        QTimer::singleShot(0, this, [this] {
+            report(WallClockMicroseconds());
+            QCoreApplication::quit();
+        });
+    }
+    return false;
+}

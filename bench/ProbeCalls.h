@@ -1,0 +1,7 @@
+#pragma once
+
+#include "TimedCalls.h"
+
+// The picture decode and the stock load of the window's start-up.
+extern TimedCall DecodeJpegTime;
+extern TimedCall LoadStockTime;

@@ -1,0 +1,38 @@
+// Starts exactly as the program does (the same steps as Project1.cpp, on the same window code)
+// and quits right after the window's first paint, printing when each start-up phase ended.
+#include "ApplicationIdentity.h"
+#include "FirstPaintQuit.h"
+#include "ProbeCalls.h"
+#include "SessionEndSaver.h"
+#include "Unit1.h"
+#include "WallClock.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    const std::int64_t mainAtUs = WallClockMicroseconds();
+    QApplication Application(argc, argv);
+    PrepareApplication();
+    const std::int64_t applicationAtUs = WallClockMicroseconds();
+
+    TForm1 Form1;
+    const std::int64_t formAtUs = WallClockMicroseconds();
+    const SessionEndSaver saveWhenTheSessionEnds(Form1);
+
+    new FirstPaintQuit(Form1, [&](std::int64_t paintedAtUs) {
+        const long long formUs = formAtUs - applicationAtUs;
+        const long long layoutUs = formUs - std::max<long long>(TotalOrMissing(DecodeJpegTime), 0) -
+                                   std::max<long long>(TotalOrMissing(LoadStockTime), 0);
+        std::printf("main_at_us=%lld painted_at_us=%lld application_us=%lld layout_us=%lld "
+                    "picture_us=%lld stock_us=%lld first_paint_us=%lld\n",
+                    static_cast<long long>(mainAtUs), static_cast<long long>(paintedAtUs),
+                    static_cast<long long>(applicationAtUs - mainAtUs), layoutUs,
+                    TotalOrMissing(DecodeJpegTime), TotalOrMissing(LoadStockTime),
+                    static_cast<long long>(paintedAtUs - formAtUs));
+        std::fflush(stdout);
+    });
+    Form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "WallClock.h"
+
+#include <cstdint>
+
+// Time spent in a function of the program while it runs as usual. The benchmark links the
+// program's libraries with the linker's --wrap option, so that the program's own calls pass
+// through a timing wrapper and the window code stays as it is.
+struct TimedCall {
+    int Calls = 0;
+    std::int64_t FirstStartUs = 0;
+    std::int64_t LastEndUs = 0;
+    std::int64_t TotalUs = 0;
+};
+
+// -1 when the program never made the call, so that a renamed function shows in the figures.
+inline long long TotalOrMissing(const TimedCall& call) {
+    return call.Calls > 0 ? static_cast<long long>(call.TotalUs) : -1;
+}
+
+// Runs the call and adds its time to the record, also when it throws.
+template <typename Call> decltype(auto) Timed(TimedCall& record, Call&& call) {
+    struct Stopwatch {
+        TimedCall& record;
+        std::int64_t startUs = WallClockMicroseconds();
+        ~Stopwatch() {
+            record.LastEndUs = WallClockMicroseconds();
+            record.TotalUs += record.LastEndUs - startUs;
+        }
+    } stopwatch{record};
+    if (record.Calls++ == 0)
+        record.FirstStartUs = stopwatch.startUs;
+    return call();
+}

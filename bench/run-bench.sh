@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Measures Flaschomat's start-up against the floors set by Qt and by the X server, then the
+# last-crate alert and the cost of a save, and prints the figures as Markdown.
+#
+#   bench/run-bench.sh BIN_DIR [--rounds N] [--warmup N] [--alerts N] [--saves N] [--results FILE]
+#
+# BIN_DIR holds the flaschomat_bench_* programs. The three start-up programs run round by round,
+# in a rotating order, under one private Xvfb; every run gets a fresh working directory. Wall time
+# is taken around each launch, peak memory (max RSS) comes from /usr/bin/time. The script exits
+# with 1 only when a program failed to run; the figures themselves are never judged.
+set -euo pipefail
+export LC_ALL=C # EPOCHREALTIME and printf need "." as the decimal point
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin_dir=$(cd "${1:?usage: run-bench.sh BIN_DIR [options]}" && pwd)
+shift
+rounds=30 warmup=3 alerts=3 saves=200 results=
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --rounds) rounds=$2 ;;
+    --warmup) warmup=$2 ;;
+    --alerts) alerts=$2 ;;
+    --saves) saves=$2 ;;
+    --results) results=$2 ;;
+    *) echo "run-bench: unknown option $1" >&2; exit 2 ;;
+    esac
+    shift 2
+done
+
+source "$here/../scripts/headless.sh"
+
+programs=(probe bare_qt)
+[ -x "$bin_dir/flaschomat_bench_bare_xlib" ] && programs+=(bare_xlib)
+declare -A label=([probe]="probe (flaschomat start-up)" [bare_qt]="bare Qt 6 window"
+    [bare_xlib]="bare Xlib window")
+
+work=$(mktemp -d)
+cleanup() {
+    xvfb_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/values" "$work/runs"
+mkdir -m 700 "$work/runtime"
+
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" ALSA_CONFIG_PATH="$here/alsa-null.conf"
+xvfb_start
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# record PROGRAM KEY VALUE
+record() { echo "$3" >>"$work/values/$1.$2"; }
+
+# run_once PROGRAM RECORD: one launch in a fresh directory; with RECORD=yes its figures are kept.
+run_once() {
+    local program=$1 keep=$2 dir launch end status=0 line key value
+    dir=$(mktemp -d "$work/runs/XXXXXX")
+    cd "$dir"
+    launch=$(now_us)
+    /usr/bin/time -f %M -o "$work/rss" "$bin_dir/flaschomat_bench_$program" >"$work/out" \
+        2>"$work/err" || status=$?
+    end=$(now_us)
+    cd "$work"
+    rm -rf "$dir"
+    if [ "$status" -ne 0 ] || ! grep -q painted_at_us= "$work/out"; then
+        echo "run-bench: $program failed (status $status):" >&2
+        cat "$work/out" "$work/err" >&2
+        exit 1
+    fi
+    [ "$keep" = yes ] || return 0
+
+    declare -A figure=()
+    read -r line <"$work/out"
+    for pair in $line; do
+        key=${pair%%=*} value=${pair#*=}
+        figure[$key]=$value
+    done
+    record "$program" wall_us $((end - launch))
+    record "$program" rss_kb "$(tail -n 1 "$work/rss")"
+    record "$program" loader_us $((figure[main_at_us] - launch))
+    record "$program" main_to_paint_us $((figure[painted_at_us] - figure[main_at_us]))
+    record "$program" exit_us $((end - figure[painted_at_us]))
+    for key in application_us layout_us picture_us stock_us first_paint_us; do
+        [ -n "${figure[$key]:-}" ] && record "$program" "$key" "${figure[$key]}"
+    done
+    [ -n "${figure[qt_version]:-}" ] && echo "${figure[qt_version]}" >"$work/qt_version"
+    return 0
+}
+
+# median PROGRAM KEY: the middle value (the mean of the two middle ones for an even count).
+median() {
+    sort -n "$work/values/$1.$2" | awk '{ v[NR] = $1 }
+        END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# ms PROGRAM KEY: the median of a microsecond figure in milliseconds; "n/a" for a call not made.
+ms() {
+    [ -s "$work/values/$1.$2" ] || { echo "-"; return; }
+    awk -v us="$(median "$1" "$2")" 'BEGIN { if (us < 0) print "n/a"; else printf "%.1f ms", us / 1000 }'
+}
+
+mib() { awk -v kb="$(median "$1" rss_kb)" 'BEGIN { printf "%.1f MiB", kb / 1024 }'; }
+
+ratio() {
+    awk -v a="$(median probe "$1")" -v b="$(median bare_qt "$1")" 'BEGIN { printf "%.2f ×", a / b }'
+}
+
+count=${#programs[@]}
+for ((round = 0; round < warmup + rounds; round++)); do
+    keep=yes
+    [ "$round" -lt "$warmup" ] && keep=no
+    for ((i = 0; i < count; i++)); do
+        run_once "${programs[(round + i) % count]}" "$keep"
+    done
+done
+
+alert_line=
+if [ "$alerts" -gt 0 ]; then
+    mkdir "$work/alert"
+    cd "$work/alert"
+    alert_line=$("$bin_dir/flaschomat_bench_alert" "$alerts" 2>"$work/err") || {
+        echo "run-bench: the alert benchmark failed:" >&2
+        cat "$work/err" >&2
+        exit 1
+    }
+    cd "$work"
+fi
+xvfb_stop
+
+save_line= save_fs=
+if [ "$saves" -gt 0 ]; then
+    # On the real disk, not a tmpfs, so that the flushes cost what they cost for the user.
+    save_dir=$(mktemp -d -p "${BENCH_SAVE_DIR:-/var/tmp}")
+    save_fs=$(stat -f -c %T "$save_dir")
+    save_line=$(cd "$save_dir" && "$bin_dir/flaschomat_bench_save" "$saves") || {
+        rm -rf "$save_dir"
+        echo "run-bench: the save benchmark failed" >&2
+        exit 1
+    }
+    rm -rf "$save_dir"
+fi
+
+field() { sed -n "s/.*\<$2=\([-0-9]*\).*/\1/p" <<<"$1"; }
+us_as_ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+debian=$(cat /etc/debian_version 2>/dev/null || echo unknown)
+
+report() {
+    echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Debian $debian, Qt $(cat "$work/qt_version")."
+    echo
+    echo "Start-up, $rounds interleaved rounds under Xvfb (after $warmup warm-up rounds), medians:"
+    echo
+    echo "| Program | Wall time | Peak memory (max RSS) | Launch → main | main → first paint | First paint → exit |"
+    echo "|---|---:|---:|---:|---:|---:|"
+    for program in "${programs[@]}"; do
+        echo "| ${label[$program]} | $(ms "$program" wall_us) | $(mib "$program") |" \
+            "$(ms "$program" loader_us) | $(ms "$program" main_to_paint_us) | $(ms "$program" exit_us) |"
+    done
+    echo "| **probe / bare Qt** (goal ≤ 1.10 ×) | **$(ratio wall_us)** | **$(ratio rss_kb)** | | | |"
+    echo
+    echo "Inside the probe, main → first paint by phase (medians):"
+    echo
+    echo "| Phase | Time |"
+    echo "|---|---:|"
+    echo "| application (QApplication, icon, desktop name) | $(ms probe application_us) |"
+    echo "| layout (TForm1 without picture and stock load) | $(ms probe layout_us) |"
+    echo "| picture (DecodeJpeg of the background) | $(ms probe picture_us) |"
+    echo "| stock load (LoadStock) | $(ms probe stock_us) |"
+    echo "| first paint (show → painted and flushed) | $(ms probe first_paint_us) |"
+    if [ -n "$alert_line" ]; then
+        echo
+        echo "Last-crate alert, median of $alerts (ALSA null device): click → first tone" \
+            "$(us_as_ms "$(field "$alert_line" click_to_tone_us)"), the ten tones" \
+            "$(us_as_ms "$(field "$alert_line" tones_us)"), first tone → warning painted" \
+            "$(us_as_ms "$(field "$alert_line" tone_to_box_us)")."
+    fi
+    if [ -n "$save_line" ]; then
+        echo
+        echo "SaveStock with its flushes, $saves saves on $save_fs: median" \
+            "$(us_as_ms "$(field "$save_line" save_median_us)") (fastest" \
+            "$(us_as_ms "$(field "$save_line" save_min_us)"), slowest" \
+            "$(us_as_ms "$(field "$save_line" save_max_us)"))."
+    fi
+}
+
+report | tee "$work/report"
+if [ -n "$results" ]; then
+    { echo "# Benchmark results"; echo; echo "Latest run of \`./bench.sh\`:"; echo; cat "$work/report"; } >"$results"
+fi
