@@ -139,7 +139,8 @@ bool closeWindow(Display* display, Window window) {
 }
 
 // A client answers _NET_WM_PING from its event loop by sending the message
-// back to the root window, where we listen for it.
+// back to the root window, where we listen for it. Toolkits differ in the
+// event mask they send it with (Qt: structure, others: substructure notify).
 bool pingWindow(Display* display, Window window, Clock::time_point deadline) {
     Atom ping = XInternAtom(display, "_NET_WM_PING", False);
     if (!supportsProtocol(display, window, ping)) {
@@ -147,7 +148,7 @@ bool pingWindow(Display* display, Window window, Clock::time_point deadline) {
         return false;
     }
     Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     sendProtocolMessage(display, window, ping, NoEventMask);
     while (Clock::now() < deadline) {
         while (XPending(display) > 0) {

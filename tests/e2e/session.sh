@@ -16,8 +16,9 @@ fail() {
 
 # session_begin PROGRAM XWINDOW: makes an empty working directory and starts Xvfb.
 session_begin() {
-    session_program=$1
-    session_xwindow=$2
+    session_program=$(realpath "$1")
+    session_xwindow=$(realpath "$2")
+    [ -x "$session_program" ] || fail "no program at $1"
     session_dir=$(mktemp -d)
     session_log=$(mktemp)
     session_pid=
@@ -76,6 +77,11 @@ file_to_hex() {
     od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed -E 's/^ //; s/ $//'
 }
 
+# The little-endian doubles in a file, for messages.
+as_doubles() {
+    perl -e 'local $/; print join(", ", unpack("d<*", <STDIN>))' <"$1"
+}
+
 # Compares the stock file with the expected hex bytes and says what differs.
 session_expect_stock() {
     local file=$session_dir/daten.dat expected actual
@@ -83,7 +89,7 @@ session_expect_stock() {
     expected=$(tr 'A-F' 'a-f' <<<"$1" | tr -s ' ')
     actual=$(file_to_hex "$file")
     [ "$actual" = "$expected" ] ||
-        fail "daten.dat holds [$actual] ($(stat -c %s "$file") bytes), expected [$expected]"
+        fail "daten.dat holds [$actual] ($(stat -c %s "$file") bytes; as doubles: $(as_doubles "$file")), expected [$expected]"
 }
 
 session_cleanup() {

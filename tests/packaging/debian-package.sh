@@ -20,7 +20,7 @@ expected_files=(
     ./usr/share/icons/hicolor/scalable/apps/org.example.Flaschomat.svg
     ./usr/share/metainfo/org.example.Flaschomat.metainfo.xml
 )
-expected_depends=(libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libasound2 libc6 qt6-qpa-plugins)
+expected_depends=(libqt6widgets6 libjpeg62-turbo libasound2 qt6-qpa-plugins)
 
 work=$(mktemp -d)
 cleanup() {
