@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QScreen>
+#include <QStyle>
 
 #include <stdexcept>
 
@@ -66,7 +67,8 @@ TForm1::TForm1(QWidget* parent)
     ConnectButton(ui->Button3, &TForm1::Button3Click);
     ConnectButton(ui->Button4, &TForm1::Button4Click);
 
-    move(screen()->availableGeometry().center() - rect().center());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
     RunHandler(this, [this] { FormCreate(); });
 }
 

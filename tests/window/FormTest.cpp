@@ -1,0 +1,630 @@
+#include "ApplicationIdentity.h"
+#include "LastCrateAlert.h"
+#include "MessageBoxCatcher.h"
+#include "TGauge.h"
+#include "TonesWaveform.h"
+#include "Unit1.h"
+#include "WindowFixture.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const QString alertToneCapture = QStringLiteral("alert-tones.raw");
+const QByteArray blockedStockFile = "<directory>";
+
+QString CountText(int count) {
+    return count == 0 ? QStringLiteral("Kein Bier mehr da!")
+                      : QStringLiteral("Noch %1 Flaschen").arg(count);
+}
+
+// Notes when the label and the bar were painted and what they showed then.
+class PaintRecorder : public QObject {
+  public:
+    PaintRecorder(QLabel& label, TGauge& gauge) : label(label), gauge(gauge) {
+        label.installEventFilter(this);
+        gauge.installEventFilter(this);
+    }
+
+    std::optional<Clock::time_point> labelPaintedWith(const QString& text) const {
+        return firstOf(labelPaints, text);
+    }
+    std::optional<Clock::time_point> gaugePaintedWith(int percent) const {
+        return firstOf(gaugePaints, percent);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (watched == &label)
+                labelPaints.append({label.text(), Clock::now()});
+            else
+                gaugePaints.append({gauge.Progress(), Clock::now()});
+        }
+        return false;
+    }
+
+  private:
+    template <class T>
+    static std::optional<Clock::time_point>
+    firstOf(const QList<std::pair<T, Clock::time_point>>& paints, const T& shown) {
+        for (const auto& [what, when] : paints)
+            if (what == shown)
+                return when;
+        return std::nullopt;
+    }
+
+    QLabel& label;
+    TGauge& gauge;
+    QList<std::pair<QString, Clock::time_point>> labelPaints;
+    QList<std::pair<int, Clock::time_point>> gaugePaints;
+};
+
+QByteArray ExpectedAlertSamples() {
+    QByteArray bytes;
+    for (const Tone& tone : LastCrateTones()) {
+        const std::vector<std::int16_t> samples = ToneWaveform(tone);
+        bytes.append(reinterpret_cast<const char*>(samples.data()),
+                     static_cast<qsizetype>(samples.size() * sizeof(std::int16_t)));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        workingDirectory.emplace();
+        catcher.emplace();
+    }
+
+    void cleanup() {
+        form.reset();
+        catcher.reset();
+        workingDirectory.reset();
+    }
+
+    void startsInAnEmptyDirectory() {
+        QVERIFY(openForm());
+        QCOMPARE(label2().text(), QStringLiteral("Noch 0 Flaschen"));
+        QCOMPARE(gauge1().Progress(), 0);
+        QCOMPARE(gauge1().ForeColor(), green);
+        QCOMPARE(ReadStockFile(), QByteArray());
+        QVERIFY(!control<QWidget>("Panel1").isVisible());
+
+        QVERIFY(form->close());
+        QCOMPARE(ReadStockFile(), QByteArray(16, '\0'));
+        QVERIFY(catcher->boxes().isEmpty());
+    }
+
+    void takingTheFirstBottleOfTheLastCrateRunsTheAlert_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("buyFirst");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("after a purchase") << QByteArray() << true << 95;
+        // The bar stays full, so only the label has anything new to show during the tones.
+        QTest::newRow("above the 100 % mark") << StockBytes({20, 10}) << false << 100;
+    }
+    void takingTheFirstBottleOfTheLastCrateRunsTheAlert() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, buyFirst);
+        QFETCH(int, percent);
+
+        WriteStockFile(stored);
+        QVERIFY(openForm());
+        if (buyFirst)
+            click("Button1");
+        QCOMPARE(label2().text(), QStringLiteral("Noch 20 Flaschen"));
+        QCOMPARE(gauge1().Progress(), 100);
+
+        const PaintRecorder paints(label2(), gauge1());
+        const Clock::time_point clicked = Clock::now();
+        click("Button2");
+
+        QCOMPARE(catcher->boxes().size(), 1);
+        const SeenMessageBox& alert = catcher->boxes()[0];
+        QCOMPARE(alert.text,
+                 QStringLiteral("ACHTUNG!!!! Die letzte Kiste KRUGWALD wurde soeben "
+                                "angebrochen. Denken Sie daran, Nachschub zu besorgen!"));
+        QCOMPARE(alert.icon, QMessageBox::NoIcon);
+        QCOMPARE(alert.title, ApplicationTitle());
+        QVERIFY(alert.shownAt - clicked >= 1000ms);
+
+        // The tones start only after the new count is on screen.
+        const auto labelPainted = paints.labelPaintedWith(QStringLiteral("Noch 19 Flaschen"));
+        const auto gaugePainted = paints.gaugePaintedWith(percent);
+        QVERIFY(labelPainted && gaugePainted);
+        QVERIFY(alert.shownAt - *labelPainted >= 1000ms);
+        QVERIFY(alert.shownAt - *gaugePainted >= 1000ms);
+
+        QFile tones(alertToneCapture);
+        QVERIFY(tones.open(QIODevice::ReadOnly));
+        QVERIFY(tones.readAll() == ExpectedAlertSamples());
+
+        QCOMPARE(label2().text(), QStringLiteral("Noch 19 Flaschen"));
+        QCOMPARE(gauge1().Progress(), percent);
+        const GaugePixels pixels = MeasureGauge(gauge1().grab().toImage(), green);
+        QCOMPARE(pixels.fillWidth, 279 * percent / 100);
+        QVERIFY(pixels.textPixelsOverFill > 0);
+        QCOMPARE(gauge1().ForeColor(), green);
+    }
+
+    void walksDownFromAFullCrate() {
+        QVERIFY(openForm());
+        click("Button1");
+        for (int left = 19; left >= 0; --left) {
+            click("Button2");
+            const QColor colour = left > 10 ? green : left > 5 ? yellow : red;
+            QCOMPARE(label2().text(), CountText(left));
+            QCOMPARE(gauge1().Progress(), left * 5);
+            QCOMPARE(gauge1().ForeColor(), colour);
+        }
+        click("Button2");
+        QCOMPARE(label2().text(), CountText(0));
+        QCOMPARE(gauge1().Progress(), 0);
+        QCOMPARE(gauge1().ForeColor(), red);
+        QCOMPARE(catcher->boxes().size(), 1); // the alert at 19, nothing else
+        QVERIFY(form->close());
+        QCOMPARE(ReadStockFile(), StockBytes({0, 20}));
+    }
+
+    void countsFromAStoredStock_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QByteArray>("saved");
+
+        QTest::newRow("restart at 7 is green")
+            << StockBytes({7, 20}) << "" << CountText(7) << 35 << green << StockBytes({7, 20});
+        QTest::newRow("restart at 7, one take stays green")
+            << StockBytes({7, 20}) << "2" << CountText(6) << 30 << green << StockBytes({6, 20});
+        QTest::newRow("restart at 7 turns red at 5")
+            << StockBytes({7, 20}) << "22" << CountText(5) << 25 << red << StockBytes({5, 20});
+        QTest::newRow("loaded 10 stays green")
+            << StockBytes({10, 20}) << "" << CountText(10) << 50 << green << StockBytes({10, 20});
+        QTest::newRow("a take to 10 turns yellow")
+            << StockBytes({11, 20}) << "2" << CountText(10) << 50 << yellow << StockBytes({10, 20});
+        QTest::newRow("count above the mark shows a full bar")
+            << StockBytes({30, 20}) << "" << CountText(30) << 100 << green << StockBytes({30, 20});
+        QTest::newRow("above the mark after a take")
+            << StockBytes({30, 20}) << "2" << CountText(29) << 100 << green << StockBytes({29, 20});
+        QTest::newRow("a crate bought at 7")
+            << StockBytes({7, 20}) << "12" << CountText(26) << 96 << green << StockBytes({26, 27});
+        QTest::newRow("a purchase makes red green again")
+            << StockBytes({6, 20}) << "21" << CountText(25) << 100 << green << StockBytes({25, 25});
+        QTest::newRow("a take at 0")
+            << StockBytes({0, 0}) << "2" << CountText(0) << 0 << green << StockBytes({0, 0});
+        QTest::newRow("the last bottle")
+            << StockBytes({1, 20}) << "2" << CountText(0) << 0 << green << StockBytes({0, 20});
+        QTest::newRow("records after the second are ignored")
+            << StockBytes({8, 40, 99}) << "" << CountText(8) << 20 << green << StockBytes({8, 40});
+    }
+    void countsFromAStoredStock() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, clicks);
+        QFETCH(QString, label);
+        QFETCH(int, percent);
+        QFETCH(QColor, colour);
+        QFETCH(QByteArray, saved);
+
+        WriteStockFile(stored);
+        QVERIFY(openForm());
+        for (const QChar button : clicks)
+            click(button == u'1' ? "Button1" : "Button2");
+
+        QCOMPARE(label2().text(), label);
+        QCOMPARE(gauge1().Progress(), percent);
+        QCOMPARE(gauge1().ForeColor(), colour);
+        QVERIFY(form->close());
+        QCOMPARE(ReadStockFile(), saved);
+        QVERIFY(catcher->boxes().isEmpty());
+    }
+
+    void failedStartKeepsTheDesignValues_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("one record only")
+            << StockBytes({7}) + QByteArray(4, '\0') << "Read beyond end of file.";
+        QTest::newRow("a directory of that name") << blockedStockFile << "File access denied.";
+        QTest::newRow("a positive count over a zero mark")
+            << StockBytes({19, 0}) << "Floating point division by zero.";
+    }
+    void failedStartKeepsTheDesignValues() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, error);
+
+        if (stored == blockedStockFile)
+            BlockStockFile();
+        else
+            WriteStockFile(stored);
+        QVERIFY(openForm());
+
+        QCOMPARE(catcher->boxes().size(), 1);
+        QCOMPARE(catcher->boxes()[0].text, error);
+        QCOMPARE(catcher->boxes()[0].icon, QMessageBox::Critical);
+        QCOMPARE(catcher->boxes()[0].title, ApplicationTitle());
+        QVERIFY(form->isVisible());
+        QCOMPARE(label2().text(), QStringLiteral("Noch 20 Flaschen"));
+        QCOMPARE(gauge1().Progress(), 0);
+        QCOMPARE(gauge1().ForeColor(), green);
+    }
+
+    void divisionFailureInATakeKeepsTheNewLabel() {
+        // A file with one record loads the count but leaves the 100 % mark at 0.
+        WriteStockFile(StockBytes({20}) + QByteArray(4, '\0'));
+        QVERIFY(openForm());
+        QCOMPARE(catcher->boxes().size(), 1);
+
+        click("Button2");
+        QCOMPARE(catcher->boxes().size(), 2);
+        QCOMPARE(catcher->boxes()[1].text, QStringLiteral("Floating point division by zero."));
+        QCOMPARE(catcher->boxes()[1].icon, QMessageBox::Critical);
+        QCOMPARE(label2().text(), CountText(19));
+        QCOMPARE(gauge1().Progress(), 0);
+        QCOMPARE(gauge1().ForeColor(), green);
+        QVERIFY(!QFile::exists(alertToneCapture));
+
+        QVERIFY(form->close());
+        QCOMPARE(ReadStockFile(), StockBytes({19, 0}));
+    }
+
+    void failedCloseKeepsTheWindowOpen() {
+        QVERIFY(openForm());
+        click("Button1");
+        BlockStockFile();
+
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QCOMPARE(catcher->boxes().size(), 2);
+        for (const SeenMessageBox& box : catcher->boxes()) {
+            QCOMPARE(box.text, QStringLiteral("File access denied."));
+            QCOMPARE(box.icon, QMessageBox::Critical);
+        }
+
+        UnblockStockFile();
+        QVERIFY(form->close());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+    }
+
+    void infoTwiceKeepsThePanelShown() {
+        QVERIFY(openForm());
+        auto& panel = control<QWidget>("Panel1");
+        click("Button3");
+        QVERIFY(panel.isVisible());
+        click("Button3");
+        QVERIFY(panel.isVisible());
+    }
+
+    void closingThePanelLeavesTheCountAlone() {
+        WriteStockFile(StockBytes({6, 20}));
+        QVERIFY(openForm());
+        click("Button2");
+        click("Button3");
+        QVERIFY(control<QWidget>("Panel1").isVisible());
+        click("Button4");
+
+        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        QCOMPARE(label2().text(), CountText(5));
+        QCOMPARE(gauge1().Progress(), 25);
+        QCOMPARE(gauge1().ForeColor(), red);
+    }
+
+    void closingWithThePanelShownSaves() {
+        QVERIFY(openForm());
+        click("Button1");
+        click("Button3");
+        QVERIFY(form->close());
+        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+    }
+
+    void memoHoldsTheNoticeAndCannotBeEdited() {
+        QVERIFY(openForm());
+        click("Button3");
+        auto& memo = control<QPlainTextEdit>("Memo1");
+        const QStringList lines = memo.toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 6);
+        QVERIFY(lines[0].contains(QStringLiteral("kopiert")));
+        QVERIFY(lines[1].contains(QStringLiteral("ausdrücklich")));
+        QVERIFY(lines[1].contains(QStringLiteral("erwünscht")));
+        QCOMPARE(lines.mid(2),
+                 (QStringList{"", "Autor: Flaschomat-Team", "", "Email: flaschomat@example.org"}));
+        QVERIFY(memo.isReadOnly());
+        QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(memo.frameShape(), QFrame::NoFrame);
+
+        const QString before = memo.toPlainText();
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QTest::keyClicks(&memo, QStringLiteral("Bier"));
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QTest::keyClick(&memo, Qt::Key_Delete);
+        QTest::keyClick(&memo, Qt::Key_Return);
+        QCOMPARE(memo.toPlainText(), before);
+    }
+
+    void controlsSitWhereTheLayoutPutsThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("Image1") << "Image1" << QRect(0, 0, 300, 300);
+        QTest::newRow("Gauge1") << "Gauge1" << QRect(8, 272, 281, 17);
+        QTest::newRow("Button1") << "Button1" << QRect(72, 72, 153, 25);
+        QTest::newRow("Button2") << "Button2" << QRect(72, 112, 153, 25);
+        QTest::newRow("Button3") << "Button3" << QRect(272, 8, 25, 25);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 40, 297, 257);
+        QTest::newRow("Button4 in the panel") << "Button4" << QRect(96, 216, 113, 25);
+        QTest::newRow("Memo1 in the panel") << "Memo1" << QRect(16, 16, 273, 193);
+    }
+    void controlsSitWhereTheLayoutPutsThem() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QVERIFY(openForm());
+        QCOMPARE(control<QWidget>(name).geometry(), geometry);
+    }
+
+    void labelsFitTheirTextAndKeepTheirLeftEdge_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("clicks");
+        QTest::newRow("design text after a failed start") << StockBytes({1}) << "";
+        QTest::newRow("one digit") << StockBytes({7, 20}) << "";
+        QTest::newRow("three digits") << StockBytes({100, 100}) << "";
+        QTest::newRow("no beer") << StockBytes({1, 20}) << "2";
+    }
+    void labelsFitTheirTextAndKeepTheirLeftEdge() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, clicks);
+        WriteStockFile(stored);
+        QVERIFY(openForm());
+        for (const QChar button : clicks)
+            click(button == u'1' ? "Button1" : "Button2");
+
+        for (const QLabel* label : {&control<QLabel>("Label1"), &label2()}) {
+            QCOMPARE(label->size(), label->sizeHint());
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(label->width() >= textWidth, qPrintable(label->text()));
+            QVERIFY(form->rect().contains(label->geometry()));
+        }
+        QCOMPARE(label2().pos(), QPoint(56, 160));
+        QCOMPARE(control<QLabel>("Label1").pos(), QPoint(0, 0));
+        // The title stays clear of the "Info" button.
+        QVERIFY(control<QLabel>("Label1").geometry().right() < 272);
+    }
+
+    void buttonCaptionsFit_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Button1") << "Button1"
+                                 << "1 Kiste gekauft";
+        QTest::newRow("Button2") << "Button2"
+                                 << "1 Flasche entnommen";
+        QTest::newRow("Button3") << "Button3"
+                                 << "Info";
+        QTest::newRow("Button4") << "Button4"
+                                 << "Schließen";
+    }
+    void buttonCaptionsFit() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QVERIFY(openForm());
+        const auto& button = control<QPushButton>(name);
+        QCOMPARE(button.text(), caption);
+        QVERIFY(button.fontMetrics().horizontalAdvance(caption) <= button.width());
+    }
+
+    void fontsAreAskedForByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("window") << ""
+                                << "MS Sans Serif" << 11 << false;
+        QTest::newRow("Label1") << "Label1"
+                                << "Verdana" << 32 << true;
+        QTest::newRow("Label2") << "Label2"
+                                << "Verdana" << 21 << true;
+        QTest::newRow("Button1") << "Button1"
+                                 << "MS Sans Serif" << 11 << true;
+        QTest::newRow("Button2") << "Button2"
+                                 << "MS Sans Serif" << 11 << true;
+        QTest::newRow("Button3") << "Button3"
+                                 << "MS Sans Serif" << 11 << false;
+        QTest::newRow("Gauge1") << "Gauge1"
+                                << "MS Sans Serif" << 11 << false;
+        QTest::newRow("Button4") << "Button4"
+                                 << "MS Sans Serif" << 11 << false;
+        QTest::newRow("Memo1") << "Memo1"
+                               << "MS Sans Serif" << 11 << false;
+    }
+    void fontsAreAskedForByName() {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QVERIFY(openForm());
+        const QFont font = name.isEmpty() ? form->font() : control<QWidget>(name).font();
+        QCOMPARE(font.family(), family);
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(font.bold(), bold);
+    }
+
+    void colours() {
+        QVERIFY(openForm());
+        const auto& title = control<QLabel>("Label1");
+        QVERIFY(title.autoFillBackground());
+        QCOMPARE(title.palette().color(QPalette::Window), QColor(0, 0, 160));
+        QCOMPARE(title.palette().color(QPalette::WindowText), QColor(Qt::white));
+        QVERIFY(label2().autoFillBackground());
+        QCOMPARE(label2().palette().color(QPalette::Window), QColor(Qt::white));
+        const auto& panel = control<QWidget>("Panel1");
+        QVERIFY(panel.autoFillBackground());
+        QCOMPARE(panel.palette().color(QPalette::Window), QColor(0, 0, 160));
+    }
+
+    void backgroundPictureIsShown() {
+        QVERIFY(openForm());
+        const QPixmap picture = control<QLabel>("Image1").pixmap();
+        QCOMPARE(picture.size(), QSize(300, 300));
+        // Below the title strip, the window shows the picture's pale pixels, not the form colour.
+        const QImage shown = form->grab().toImage();
+        QCOMPARE(shown.pixelColor(2, 298), picture.toImage().pixelColor(2, 298));
+        QVERIFY(shown.pixelColor(2, 298).lightness() > 200);
+    }
+
+    void windowIsFixedAndCentred() {
+        QVERIFY(openForm());
+        QCOMPARE(form->windowTitle(), QStringLiteral("FLASCHOMAT"));
+        QCOMPARE(form->size(), QSize(300, 300));
+        QCOMPARE(form->minimumSize(), QSize(300, 300));
+        QCOMPARE(form->maximumSize(), QSize(300, 300));
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+        const QPoint screenCentre = form->screen()->availableGeometry().center();
+        QVERIFY((form->geometry().center() - screenCentre).manhattanLength() <= 1);
+    }
+
+    void controlsAreStackedInCreationOrder() {
+        QVERIFY(openForm());
+        QStringList order;
+        for (const QObject* child : form->children())
+            if (child->isWidgetType())
+                order.append(child->objectName());
+        QCOMPARE(order, (QStringList{"Image1", "Label1", "Gauge1", "Label2", "Button1", "Button2",
+                                     "Button3", "Panel1"}));
+        QCOMPARE(form->childAt(80, 80)->objectName(), QStringLiteral("Button1"));
+        click("Button3");
+        QCOMPARE(form->childAt(280, 20)->objectName(), QStringLiteral("Button3"));
+        QVERIFY(control<QWidget>("Panel1").isAncestorOf(form->childAt(80, 80)));
+    }
+
+    void tabOrder_data() {
+        QTest::addColumn<bool>("panelShown");
+        QTest::addColumn<QStringList>("focusChain");
+        QTest::newRow("panel hidden") << false << QStringList{"Button2", "Button3", "Button1"};
+        QTest::newRow("panel shown")
+            << true << QStringList{"Button2", "Button3", "Button4", "Memo1", "Button1"};
+    }
+    void tabOrder() {
+        QFETCH(bool, panelShown);
+        QFETCH(QStringList, focusChain);
+        QVERIFY(openForm());
+        if (panelShown)
+            click("Button3");
+        control<QWidget>("Button1").setFocus();
+        QStringList visited;
+        for (qsizetype i = 0; i < focusChain.size(); ++i) {
+            QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+            visited.append(form->focusWidget()->objectName());
+        }
+        QCOMPARE(visited, focusChain);
+    }
+
+    void keysPressTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keysPressTheFocusedButton() {
+        QFETCH(int, key);
+        QVERIFY(openForm());
+        auto& buy = control<QPushButton>("Button1");
+        buy.setFocus();
+        QTest::keyClick(&buy, Qt::Key(key));
+        QCOMPARE(label2().text(), CountText(20));
+    }
+
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::newRow("window") << ""
+                                << "FLASCHOMAT";
+        QTest::newRow("picture") << "Image1"
+                                 << "Hintergrundbild";
+        QTest::newRow("title") << "Label1"
+                               << "Titel: FLASCHOMAT";
+        QTest::newRow("stock label follows its text") << "Label2"
+                                                      << "Noch 20 Flaschen";
+        QTest::newRow("bar") << "Gauge1"
+                             << "Bestand in Prozent";
+        QTest::newRow("Button1") << "Button1"
+                                 << "1 Kiste gekauft";
+        QTest::newRow("Button2") << "Button2"
+                                 << "1 Flasche entnommen";
+        QTest::newRow("Button3") << "Button3"
+                                 << "Info";
+        QTest::newRow("panel") << "Panel1"
+                               << "Programminformation";
+        QTest::newRow("Button4") << "Button4"
+                                 << "Schließen";
+        QTest::newRow("memo") << "Memo1"
+                              << "Hinweis und Autor";
+    }
+    void accessibleNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, accessibleName);
+        QVERIFY(openForm());
+        click("Button1");
+        QWidget& widget = name.isEmpty() ? *form : control<QWidget>(name);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    }
+
+    void barTellsItsValueToScreenReaders() {
+        WriteStockFile(StockBytes({19, 20}));
+        QVERIFY(openForm());
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&gauge1());
+        QVERIFY(bar && bar->valueInterface());
+        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 95);
+        QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("95"));
+        click("Button1");
+        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 100);
+    }
+
+  private:
+    bool openForm() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
+    }
+
+    template <class Widget> Widget& control(const QString& name) {
+        auto* widget = form->findChild<Widget*>(name);
+        if (!widget)
+            qFatal("the window has no control named %s", qPrintable(name));
+        return *widget;
+    }
+    QLabel& label2() { return control<QLabel>(QStringLiteral("Label2")); }
+    TGauge& gauge1() { return control<TGauge>(QStringLiteral("Gauge1")); }
+    void click(const char* button) {
+        QTest::mouseClick(&control<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+
+    std::optional<TemporaryWorkingDirectory> workingDirectory;
+    std::optional<MessageBoxCatcher> catcher;
+    std::unique_ptr<TForm1> form;
+};
+
+QTEST_MAIN(FormTest)
+#include "FormTest.moc"

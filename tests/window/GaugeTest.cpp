@@ -1,0 +1,140 @@
+#include "TGauge.h"
+#include "WindowFixture.h"
+
+#include <QTest>
+
+namespace {
+
+constexpr int gaugeWidth = 281;
+constexpr int gaugeHeight = 17;
+constexpr int innerWidth = gaugeWidth - 2;
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+class GaugeTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        gauge.emplace();
+        gauge->resize(gaugeWidth, gaugeHeight);
+    }
+    void cleanup() { gauge.reset(); }
+
+    void drawsFillFrameAndInvertedText_data() {
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<int>("fillWidth");
+        QTest::addColumn<bool>("textOverWhite");
+        QTest::addColumn<bool>("textOverFill");
+
+        QTest::newRow("empty: black text on white") << 0 << green << 0 << true << false;
+        QTest::newRow("95 green: text in the inverse over the fill")
+            << 95 << green << innerWidth * 95 / 100 << false << true;
+        QTest::newRow("50 yellow: text split across the edge")
+            << 50 << yellow << innerWidth * 50 / 100 << true << true;
+        QTest::newRow("25 red: width truncated") << 25 << red << 69 << true << false;
+        QTest::newRow("full red bar") << 100 << red << innerWidth << false << true;
+    }
+    void drawsFillFrameAndInvertedText() {
+        QFETCH(int, progress);
+        QFETCH(QColor, colour);
+        QFETCH(int, fillWidth);
+        QFETCH(bool, textOverWhite);
+        QFETCH(bool, textOverFill);
+
+        gauge->setForeColor(colour);
+        gauge->setProgress(progress);
+        const GaugePixels pixels = MeasureGauge(gauge->grab().toImage(), colour);
+
+        QVERIFY(pixels.frameIsBlack);
+        QCOMPARE(pixels.fillWidth, fillWidth);
+        QCOMPARE(pixels.textPixelsOverWhite > 0, textOverWhite);
+        QCOMPARE(pixels.textPixelsOverFill > 0, textOverFill);
+        QVERIFY2(std::abs(pixels.textCentreX - gaugeWidth / 2) <= 2,
+                 qPrintable(QString::number(pixels.textCentreX)));
+    }
+
+    void showsThePercentageAsText() {
+        gauge->setProgress(95);
+        const GaugePixels ninetyFive = MeasureGauge(gauge->grab().toImage(), green);
+        gauge->setProgress(5);
+        const GaugePixels five = MeasureGauge(gauge->grab().toImage(), green);
+        // "95%" has one digit more than "5%".
+        QVERIFY(ninetyFive.textPixelsOverFill + ninetyFive.textPixelsOverWhite >
+                five.textPixelsOverFill + five.textPixelsOverWhite);
+        QCOMPARE(gauge->text(), QStringLiteral("5%"));
+    }
+
+    void clampsTheValue_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("above 100") << 150 << 100;
+        QTest::newRow("far above") << std::numeric_limits<int>::max() << 100;
+        QTest::newRow("below 0") << -5 << 0;
+        QTest::newRow("far below") << std::numeric_limits<int>::min() << 0;
+        QTest::newRow("in range") << 42 << 42;
+    }
+    void clampsTheValue() {
+        QFETCH(int, value);
+        QFETCH(int, shown);
+        gauge->setProgress(50);
+        gauge->setProgress(value);
+        QCOMPARE(gauge->Progress(), shown);
+        QCOMPARE(gauge->value(), shown);
+    }
+
+    void startsEmptyAndGreen() {
+        QCOMPARE(gauge->Progress(), 0);
+        QCOMPARE(gauge->ForeColor(), green);
+        QCOMPARE(gauge->minimum(), 0);
+        QCOMPARE(gauge->maximum(), 100);
+    }
+
+    void repaintsOnlyOnChange() {
+        gauge->setProgress(40);
+        gauge->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*gauge));
+        QCoreApplication::processEvents();
+        PaintCounter paints(*gauge);
+
+        gauge->setProgress(40);
+        gauge->setProgress(140 - 100);
+        gauge->setForeColor(green);
+        QCoreApplication::processEvents();
+        QCOMPARE(paints.count, 0);
+
+        gauge->setProgress(41);
+        QCoreApplication::processEvents();
+        QCOMPARE(paints.count, 1);
+
+        gauge->setForeColor(red);
+        QCoreApplication::processEvents();
+        QCOMPARE(paints.count, 2);
+
+        gauge->setProgress(100);
+        gauge->setProgress(250); // shown as 100 already
+        QCoreApplication::processEvents();
+        QCOMPARE(paints.count, 3);
+    }
+
+  private:
+    std::optional<TGauge> gauge;
+};
+
+QTEST_MAIN(GaugeTest)
+#include "GaugeTest.moc"

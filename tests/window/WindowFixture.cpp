@@ -1,0 +1,97 @@
+#include "WindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+const QString stockFileName = QStringLiteral("daten.dat");
+
+QColor Inverse(const QColor& colour) {
+    return QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
+}
+
+} // namespace
+
+TemporaryWorkingDirectory::TemporaryWorkingDirectory() : previous(QDir::currentPath()) {
+    QDir::setCurrent(directory.path());
+}
+
+TemporaryWorkingDirectory::~TemporaryWorkingDirectory() {
+    QDir::setCurrent(previous);
+}
+
+QByteArray StockBytes(std::initializer_list<double> records) {
+    QByteArray bytes;
+    for (const double record : records) {
+        char le[8];
+        qToLittleEndian(record, le);
+        bytes.append(le, sizeof le);
+    }
+    return bytes;
+}
+
+void WriteStockFile(const QByteArray& bytes) {
+    QFile file(stockFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the stock file");
+}
+
+QByteArray ReadStockFile() {
+    QFile file(stockFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<no stock file>";
+    return file.readAll();
+}
+
+void BlockStockFile() {
+    QFile::remove(stockFileName);
+    if (!QDir().mkdir(stockFileName))
+        qFatal("cannot put a directory in place of the stock file");
+}
+
+void UnblockStockFile() {
+    if (!QDir().rmdir(stockFileName))
+        qFatal("cannot remove the directory in place of the stock file");
+}
+
+GaugePixels MeasureGauge(const QImage& picture, const QColor& fill) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    GaugePixels pixels;
+
+    pixels.frameIsBlack = true;
+    for (int x = 0; x <= right; ++x)
+        pixels.frameIsBlack &=
+            image.pixelColor(x, 0) == Qt::black && image.pixelColor(x, bottom) == Qt::black;
+    for (int y = 0; y <= bottom; ++y)
+        pixels.frameIsBlack &=
+            image.pixelColor(0, y) == Qt::black && image.pixelColor(right, y) == Qt::black;
+
+    // The first inner row lies above the text.
+    while (1 + pixels.fillWidth < right && image.pixelColor(1 + pixels.fillWidth, 1) == fill)
+        ++pixels.fillWidth;
+
+    const QColor inverse = Inverse(fill);
+    int left = right;
+    int last = -1;
+    for (int y = 1; y < bottom; ++y) {
+        for (int x = 1; x < right; ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            const bool filled = x < 1 + pixels.fillWidth;
+            const bool text = filled ? colour == inverse : colour == Qt::black;
+            if (!text)
+                continue;
+            ++(filled ? pixels.textPixelsOverFill : pixels.textPixelsOverWhite);
+            left = std::min(left, x);
+            last = std::max(last, x);
+        }
+    }
+    if (last >= 0)
+        pixels.textCentreX = (left + last) / 2;
+    return pixels;
+}
