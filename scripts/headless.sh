@@ -52,3 +52,32 @@ wait_for_exit() {
     wait "$pid" || status=$?
     return "$status"
 }
+
+# show_and_close PROGRAM XWINDOW PICTURE: starts PROGRAM in the current
+# directory on the current display, saves a picture of its window once it is
+# shown and painted, closes the window with WM_DELETE_WINDOW as a window
+# manager's close box would, and returns the program's exit status.
+# SHOWN_PID names the program while it runs, for an EXIT trap.
+show_and_close() {
+    local program=$1 xwindow=$2 picture=$3 title=FLASCHOMAT window status=0
+    "$program" &
+    SHOWN_PID=$!
+    window=$("$xwindow" wait "$title" 60) || return 1
+    "$xwindow" ping "$title" 10 || return 1
+    # The first paint follows the mapping; give it time to reach the screen.
+    sleep 1
+    import -window "$window" "$picture" || return 1
+    "$xwindow" close "$title" 10 || return 1
+    wait_for_exit "$SHOWN_PID" 60 || status=$?
+    SHOWN_PID=
+    return "$status"
+}
+
+# Ends the program that show_and_close started, if it still runs.
+show_and_close_cleanup() {
+    if [ -n "${SHOWN_PID:-}" ]; then
+        kill "$SHOWN_PID" 2>/dev/null || true
+        wait "$SHOWN_PID" 2>/dev/null || true
+        SHOWN_PID=
+    fi
+}
