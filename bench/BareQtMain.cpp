@@ -11,13 +11,16 @@
 int main(int argc, char* argv[]) {
     const std::int64_t mainAtUs = WallClockMicroseconds();
     QApplication application(argc, argv);
+    const std::int64_t applicationAtUs = WallClockMicroseconds();
 
     QWidget window;
     window.setFixedSize(300, 300);
-    new FirstPaintQuit(window, [mainAtUs](std::int64_t paintedAtUs) {
-        std::printf("main_at_us=%lld painted_at_us=%lld qt_version=%s\n",
+    new FirstPaintQuit(window, [=](std::int64_t paintedAtUs) {
+        std::printf("main_at_us=%lld painted_at_us=%lld application_us=%lld first_paint_us=%lld "
+                    "qt_version=%s\n",
                     static_cast<long long>(mainAtUs), static_cast<long long>(paintedAtUs),
-                    qVersion());
+                    static_cast<long long>(applicationAtUs - mainAtUs),
+                    static_cast<long long>(paintedAtUs - applicationAtUs), qVersion());
         std::fflush(stdout);
     });
     window.show();

@@ -159,15 +159,17 @@ report() {
     done
     echo "| **probe / bare Qt** (goal ≤ 1.10 ×) | **$(ratio wall_us)** | **$(ratio rss_kb)** | | | |"
     echo
-    echo "Inside the probe, main → first paint by phase (medians):"
+    echo "Inside main, up to the first paint, by phase (medians):"
     echo
-    echo "| Phase | Time |"
-    echo "|---|---:|"
-    echo "| application (QApplication, icon, desktop name) | $(ms probe application_us) |"
-    echo "| layout (TForm1 without picture and stock load) | $(ms probe layout_us) |"
-    echo "| picture (DecodeJpeg of the background) | $(ms probe picture_us) |"
-    echo "| stock load (LoadStock) | $(ms probe stock_us) |"
-    echo "| first paint (show → painted and flushed) | $(ms probe first_paint_us) |"
+    echo "| Phase | probe | bare Qt |"
+    echo "|---|---:|---:|"
+    echo "| application (QApplication; the probe also sets icon and desktop name) |" \
+        "$(ms probe application_us) | $(ms bare_qt application_us) |"
+    echo "| layout (TForm1 without picture and stock load) | $(ms probe layout_us) | - |"
+    echo "| picture (DecodeJpeg of the background) | $(ms probe picture_us) | - |"
+    echo "| stock load (LoadStock) | $(ms probe stock_us) | - |"
+    echo "| first paint (show → painted and flushed) | $(ms probe first_paint_us) |" \
+        "$(ms bare_qt first_paint_us) |"
     if [ -n "$alert_line" ]; then
         echo
         echo "Last-crate alert, median of $alerts (ALSA null device): click → first tone" \

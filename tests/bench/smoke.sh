@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# smoke.sh RUN_BENCH BIN_DIR: one round of each benchmark, then checks that every row of the
+# report carries a figure. A "n/a" in the picture or stock row means the timing wrappers no
+# longer reach the window's calls (a renamed function, for instance).
+set -euo pipefail
+run_bench=$1 bin_dir=$2
+
+report=$(bash "$run_bench" "$bin_dir" --rounds 1 --warmup 0 --alerts 1 --saves 3)
+echo "$report"
+
+failed=0
+expect() {
+    if ! grep -qE "$1" <<<"$report"; then
+        echo "missing in the report: $1" >&2
+        failed=1
+    fi
+}
+figure='[0-9]+\.[0-9] ms'
+memory='[0-9]+\.[0-9] MiB'
+expect "^\| probe \(flaschomat start-up\) \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
+expect "^\| bare Qt 6 window \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
+if [ -x "$bin_dir/flaschomat_bench_bare_xlib" ]; then
+    expect "^\| bare Xlib window \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
+fi
+expect "^\| \*\*probe / bare Qt\*\* .* \*\*[0-9]+\.[0-9]+ ×\*\* \| \*\*[0-9]+\.[0-9]+ ×\*\*"
+for phase in application layout picture "stock load" "first paint"; do
+    expect "^\| $phase \(.*\) \| $figure \|"
+done
+expect "the ten tones $figure, first tone → warning painted $figure"
+expect "SaveStock with its flushes, 3 saves on .*: median $figure"
+exit "$failed"
