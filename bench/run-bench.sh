@@ -7,7 +7,8 @@
 # BIN_DIR holds the flaschomat_bench_* programs. The three start-up programs run round by round,
 # in a rotating order, under one private Xvfb; every run gets a fresh working directory. Wall time
 # is taken around each launch, peak memory (max RSS) comes from /usr/bin/time. The script exits
-# with 1 only when a program failed to run; the figures themselves are never judged.
+# with 1 only when a program failed to run; the figures themselves are never judged. Without
+# /usr/bin/time (scripts/install-deps.sh bench installs it) the memory column stays empty.
 set -euo pipefail
 export LC_ALL=C # EPOCHREALTIME and printf need "." as the decimal point
 
@@ -57,8 +58,12 @@ run_once() {
     dir=$(mktemp -d "$work/runs/XXXXXX")
     cd "$dir"
     launch=$(now_us)
-    /usr/bin/time -f %M -o "$work/rss" "$bin_dir/flaschomat_bench_$program" >"$work/out" \
-        2>"$work/err" || status=$?
+    if [ -x /usr/bin/time ]; then
+        /usr/bin/time -f %M -o "$work/rss" "$bin_dir/flaschomat_bench_$program" >"$work/out" \
+            2>"$work/err" || status=$?
+    else
+        "$bin_dir/flaschomat_bench_$program" >"$work/out" 2>"$work/err" || status=$?
+    fi
     end=$(now_us)
     cd "$work"
     rm -rf "$dir"
@@ -76,7 +81,7 @@ run_once() {
         figure[$key]=$value
     done
     record "$program" wall_us $((end - launch))
-    record "$program" rss_kb "$(tail -n 1 "$work/rss")"
+    [ -x /usr/bin/time ] && record "$program" rss_kb "$(tail -n 1 "$work/rss")"
     record "$program" loader_us $((figure[main_at_us] - launch))
     record "$program" main_to_paint_us $((figure[painted_at_us] - figure[main_at_us]))
     record "$program" exit_us $((end - figure[painted_at_us]))
@@ -99,9 +104,13 @@ ms() {
     awk -v us="$(median "$1" "$2")" 'BEGIN { if (us < 0) print "n/a"; else printf "%.1f ms", us / 1000 }'
 }
 
-mib() { awk -v kb="$(median "$1" rss_kb)" 'BEGIN { printf "%.1f MiB", kb / 1024 }'; }
+mib() {
+    [ -s "$work/values/$1.rss_kb" ] || { echo "-"; return; }
+    awk -v kb="$(median "$1" rss_kb)" 'BEGIN { printf "%.1f MiB", kb / 1024 }'
+}
 
 ratio() {
+    [ -s "$work/values/probe.$1" ] || { echo "-"; return; }
     awk -v a="$(median probe "$1")" -v b="$(median bare_qt "$1")" 'BEGIN { printf "%.2f ×", a / b }'
 }
 

@@ -17,12 +17,18 @@ expect() {
 }
 figure='[0-9]+\.[0-9] ms'
 memory='[0-9]+\.[0-9] MiB'
+ratio='[0-9]+\.[0-9]+ ×'
+# The test machine need not have /usr/bin/time; only the benchmark installs it.
+if [ ! -x /usr/bin/time ]; then
+    memory=-
+    ratio=-
+fi
 expect "^\| probe \(flaschomat start-up\) \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
 expect "^\| bare Qt 6 window \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
 if [ -x "$bin_dir/flaschomat_bench_bare_xlib" ]; then
     expect "^\| bare Xlib window \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
 fi
-expect "^\| \*\*probe / bare Qt\*\* .* \*\*[0-9]+\.[0-9]+ ×\*\* \| \*\*[0-9]+\.[0-9]+ ×\*\*"
+expect "^\| \*\*probe / bare Qt\*\* .* \*\*[0-9]+\.[0-9]+ ×\*\* \| \*\*$ratio\*\*"
 for phase in application layout picture "stock load" "first paint"; do
     expect "^\| $phase \(.*\) \| $figure \|"
 done
