@@ -2,6 +2,7 @@
 #include "LastCrateAlert.h"
 #include "MessageBoxCatcher.h"
 #include "TGauge.h"
+#include "TPanel.h"
 #include "TonesWaveform.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
@@ -478,6 +479,26 @@ class FormTest : public QObject {
         const auto& panel = control<QWidget>("Panel1");
         QVERIFY(panel.autoFillBackground());
         QCOMPARE(panel.palette().color(QPalette::Window), QColor(0, 0, 160));
+    }
+
+    void panelCaptionLiesUnderTheMemo() {
+        QVERIFY(openForm());
+        click("Button3");
+        auto& panel = control<TPanel>("Panel1");
+        QCOMPARE(panel.caption(), QStringLiteral("Panel1"));
+        const QRect middle(panel.width() / 2 - 30, panel.height() / 2 - 8, 60, 16);
+        const auto captionPixels = [&] {
+            const QImage picture = panel.grab(middle).toImage();
+            int count = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    count +=
+                        picture.pixelColor(x, y) == panel.palette().color(QPalette::WindowText);
+            return count;
+        };
+        QCOMPARE(captionPixels(), 0);
+        control<QWidget>("Memo1").hide();
+        QVERIFY(captionPixels() > 0);
     }
 
     void backgroundPictureIsShown() {

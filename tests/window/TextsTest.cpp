@@ -2,6 +2,8 @@
 #include "ErrorBox.h"
 #include "MessageBoxCatcher.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QTest>
 
 #include <stdexcept>
@@ -62,6 +64,12 @@ class TextsTest : public QObject {
 
     void runningTitleComesFromThisProgram() {
         QCOMPARE(ApplicationTitle(), QStringLiteral("window_texts_test"));
+    }
+
+    void applicationGetsIconAndDesktopEntry() {
+        PrepareApplication();
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Flaschomat"));
+        QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     }
 
     void handlerErrorEndsInTheErrorBox() {
