@@ -30,6 +30,17 @@ void PrintError(const std::exception& error) {
     std::fputs(line.toLocal8Bit().constData(), stderr);
 }
 
+// For the ways out where nobody can be asked.
+bool SavePrintingError(TForm1& form) {
+    try {
+        form.SaveBeforeExit();
+        return true;
+    } catch (const std::exception& error) {
+        PrintError(error);
+        return false;
+    }
+}
+
 } // namespace
 
 void SaveAtLogout(TForm1& form, LogoutControl& logout) {
@@ -64,22 +75,12 @@ void SessionEndSaver::onStopSignal() {
     if (ending)
         return;
     ending = true;
-    try {
-        form.SaveBeforeExit();
-        exitProgram(0);
-    } catch (const std::exception& error) {
-        PrintError(error);
-        exitProgram(1);
-    }
+    exitProgram(SavePrintingError(form) ? 0 : 1);
 }
 
 void SessionEndSaver::onAboutToQuit() {
     if (ending)
         return;
     ending = true;
-    try {
-        form.SaveBeforeExit();
-    } catch (const std::exception& error) {
-        PrintError(error);
-    }
+    SavePrintingError(form);
 }

@@ -364,23 +364,22 @@ class FormTest : public QObject {
         QCOMPARE(memo.toPlainText(), before);
     }
 
+    // Each row is named after the control it checks.
     void controlsSitWhereTheLayoutPutsThem_data() {
-        QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
-        QTest::newRow("Image1") << "Image1" << QRect(0, 0, 300, 300);
-        QTest::newRow("Gauge1") << "Gauge1" << QRect(8, 272, 281, 17);
-        QTest::newRow("Button1") << "Button1" << QRect(72, 72, 153, 25);
-        QTest::newRow("Button2") << "Button2" << QRect(72, 112, 153, 25);
-        QTest::newRow("Button3") << "Button3" << QRect(272, 8, 25, 25);
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 40, 297, 257);
-        QTest::newRow("Button4 in the panel") << "Button4" << QRect(96, 216, 113, 25);
-        QTest::newRow("Memo1 in the panel") << "Memo1" << QRect(16, 16, 273, 193);
+        QTest::newRow("Image1") << QRect(0, 0, 300, 300);
+        QTest::newRow("Gauge1") << QRect(8, 272, 281, 17);
+        QTest::newRow("Button1") << QRect(72, 72, 153, 25);
+        QTest::newRow("Button2") << QRect(72, 112, 153, 25);
+        QTest::newRow("Button3") << QRect(272, 8, 25, 25);
+        QTest::newRow("Panel1") << QRect(0, 40, 297, 257);
+        QTest::newRow("Button4") << QRect(96, 216, 113, 25); // in the panel
+        QTest::newRow("Memo1") << QRect(16, 16, 273, 193);   // in the panel
     }
     void controlsSitWhereTheLayoutPutsThem() {
-        QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QVERIFY(openForm());
-        QCOMPARE(control<QWidget>(name).geometry(), geometry);
+        QCOMPARE(taggedControl().geometry(), geometry);
     }
 
     void labelsFitTheirTextAndKeepTheirLeftEdge_data() {
@@ -412,57 +411,42 @@ class FormTest : public QObject {
     }
 
     void buttonCaptionsFit_data() {
-        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("Button1") << "Button1"
-                                 << "1 Kiste gekauft";
-        QTest::newRow("Button2") << "Button2"
-                                 << "1 Flasche entnommen";
-        QTest::newRow("Button3") << "Button3"
-                                 << "Info";
-        QTest::newRow("Button4") << "Button4"
-                                 << "Schließen";
+        QTest::newRow("Button1") << QStringLiteral("1 Kiste gekauft");
+        QTest::newRow("Button2") << QStringLiteral("1 Flasche entnommen");
+        QTest::newRow("Button3") << QStringLiteral("Info");
+        QTest::newRow("Button4") << QStringLiteral("Schließen");
     }
     void buttonCaptionsFit() {
-        QFETCH(QString, name);
         QFETCH(QString, caption);
         QVERIFY(openForm());
-        const auto& button = control<QPushButton>(name);
+        const auto& button = static_cast<QPushButton&>(taggedControl());
         QCOMPARE(button.text(), caption);
         QVERIFY(button.fontMetrics().horizontalAdvance(caption) <= button.width());
     }
 
     void fontsAreAskedForByName_data() {
-        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<bool>("bold");
-        QTest::newRow("window") << ""
-                                << "MS Sans Serif" << 11 << false;
-        QTest::newRow("Label1") << "Label1"
-                                << "Verdana" << 32 << true;
-        QTest::newRow("Label2") << "Label2"
-                                << "Verdana" << 21 << true;
-        QTest::newRow("Button1") << "Button1"
-                                 << "MS Sans Serif" << 11 << true;
-        QTest::newRow("Button2") << "Button2"
-                                 << "MS Sans Serif" << 11 << true;
-        QTest::newRow("Button3") << "Button3"
-                                 << "MS Sans Serif" << 11 << false;
-        QTest::newRow("Gauge1") << "Gauge1"
-                                << "MS Sans Serif" << 11 << false;
-        QTest::newRow("Button4") << "Button4"
-                                 << "MS Sans Serif" << 11 << false;
-        QTest::newRow("Memo1") << "Memo1"
-                               << "MS Sans Serif" << 11 << false;
+        const QString sansSerif = QStringLiteral("MS Sans Serif");
+        const QString verdana = QStringLiteral("Verdana");
+        QTest::newRow("TForm1") << sansSerif << 11 << false;
+        QTest::newRow("Label1") << verdana << 32 << true;
+        QTest::newRow("Label2") << verdana << 21 << true;
+        QTest::newRow("Button1") << sansSerif << 11 << true;
+        QTest::newRow("Button2") << sansSerif << 11 << true;
+        QTest::newRow("Button3") << sansSerif << 11 << false;
+        QTest::newRow("Gauge1") << sansSerif << 11 << false;
+        QTest::newRow("Button4") << sansSerif << 11 << false;
+        QTest::newRow("Memo1") << sansSerif << 11 << false;
     }
     void fontsAreAskedForByName() {
-        QFETCH(QString, name);
         QFETCH(QString, family);
         QFETCH(int, pixelSize);
         QFETCH(bool, bold);
         QVERIFY(openForm());
-        const QFont font = name.isEmpty() ? form->font() : control<QWidget>(name).font();
+        const QFont font = taggedControl().font();
         QCOMPARE(font.family(), family);
         QCOMPARE(font.pixelSize(), pixelSize);
         QCOMPARE(font.bold(), bold);
@@ -635,6 +619,11 @@ class FormTest : public QObject {
         if (!widget)
             qFatal("the window has no control named %s", qPrintable(name));
         return *widget;
+    }
+    // The control named by the current data row, or the window itself for "TForm1".
+    QWidget& taggedControl() {
+        const QString name = QString::fromUtf8(QTest::currentDataTag());
+        return name == QStringLiteral("TForm1") ? *form : control<QWidget>(name);
     }
     QLabel& label2() { return control<QLabel>(QStringLiteral("Label2")); }
     TGauge& gauge1() { return control<TGauge>(QStringLiteral("Gauge1")); }
