@@ -28,6 +28,9 @@ while [ $# -gt 0 ]; do
     shift 2
 done
 
+# The script moves between working directories; the results file is named from where it started.
+[ -n "$results" ] && results=$(realpath -m "$results")
+
 source "$here/../scripts/headless.sh"
 
 programs=(probe bare_qt)
@@ -140,7 +143,7 @@ save_line= save_fs=
 if [ "$saves" -gt 0 ]; then
     # On the real disk, not a tmpfs, so that the flushes cost what they cost for the user.
     save_dir=$(mktemp -d -p "${BENCH_SAVE_DIR:-/var/tmp}")
-    save_fs=$(stat -f -c %T "$save_dir")
+    save_fs=$(df --output=fstype "$save_dir" | tail -n 1)
     save_line=$(cd "$save_dir" && "$bin_dir/flaschomat_bench_save" "$saves") || {
         rm -rf "$save_dir"
         echo "run-bench: the save benchmark failed" >&2
@@ -158,7 +161,7 @@ debian=$(cat /etc/debian_version 2>/dev/null || echo unknown)
 report() {
     echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Debian $debian, Qt $(cat "$work/qt_version")."
     echo
-    echo "Start-up, $rounds interleaved rounds under Xvfb (after $warmup warm-up rounds), medians:"
+    echo "Start-up under Xvfb, medians of $rounds interleaved rounds (after $warmup for warm-up):"
     echo
     echo "| Program | Wall time | Peak memory (max RSS) | Launch → main | main → first paint | First paint → exit |"
     echo "|---|---:|---:|---:|---:|---:|"
