@@ -98,7 +98,7 @@ run_once() {
 # median PROGRAM KEY: the middle value (the mean of the two middle ones for an even count).
 median() {
     sort -n "$work/values/$1.$2" | awk '{ v[NR] = $1 }
-        END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+        END { printf "%.1f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # ms PROGRAM KEY: the median of a microsecond figure in milliseconds; "n/a" for a call not made.
