@@ -33,6 +33,10 @@ cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpac
     cat "$work/cpack.log" >&2
     fail "cpack could not build the package"
 }
+if grep -q "CMake Warning\|CMake Error" "$work/cpack.log"; then
+    cat "$work/cpack.log" >&2
+    fail "cpack warned about the package settings"
+fi
 debs=("$work"/out/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
 deb=${debs[0]}
