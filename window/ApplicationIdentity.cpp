@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 QString ApplicationTitleFor(const QString& programFilePath) {
     const QString fileName = QFileInfo(programFilePath).fileName();
@@ -15,7 +17,19 @@ const QString& ApplicationTitle() {
     return title;
 }
 
+namespace {
+
+// Naming the format and turning off detection keeps Qt from loading and asking every image
+// plug-in whether it knows the file: PNG is built into Qt.
+QIcon ProgramIcon() {
+    QImageReader reader(QStringLiteral(":/icons/flaschomat-32.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+} // namespace
+
 void PrepareApplication() {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/flaschomat-32.png")));
+    QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Flaschomat"));
 }
