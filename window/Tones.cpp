@@ -1,8 +1,7 @@
 #include "Tones.h"
 
+#include "AlsaLibrary.h"
 #include "TonesWaveform.h"
-
-#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,33 +12,25 @@ namespace {
 
 constexpr unsigned latencyUs = 100'000;
 
-// libasound prints its complaints straight to stderr ("ALSA lib pcm.c: ...
-// Unknown PCM default") when there is no sound card; a machine without sound
-// is normal for us and nothing the user should see in a terminal.
-void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-snd_pcm_t* openDefaultDevice() {
-    static const bool silenced = (snd_lib_error_set_handler(ignoreAlsaMessage), true);
-    (void)silenced;
-
+snd_pcm_t* openDefaultDevice(const AlsaLibrary& alsa) {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    if (alsa.pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
         return nullptr;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                           toneSampleRateHz, 1, latencyUs) < 0) {
-        snd_pcm_close(pcm);
+    if (alsa.pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                            toneSampleRateHz, 1, latencyUs) < 0) {
+        alsa.pcm_close(pcm);
         return nullptr;
     }
     return pcm;
 }
 
-bool writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples) {
+bool writeAll(const AlsaLibrary& alsa, snd_pcm_t* pcm, const std::vector<std::int16_t>& samples) {
     std::size_t written = 0;
     while (written < samples.size()) {
         const snd_pcm_sframes_t result =
-            snd_pcm_writei(pcm, samples.data() + written, samples.size() - written);
+            alsa.pcm_writei(pcm, samples.data() + written, samples.size() - written);
         if (result < 0) {
-            if (snd_pcm_recover(pcm, static_cast<int>(result), 1) < 0)
+            if (alsa.pcm_recover(pcm, static_cast<int>(result), 1) < 0)
                 return false;
             continue;
         }
@@ -56,16 +47,18 @@ void PlayTones(std::span<const Tone> tones) {
     for (const Tone& tone : tones)
         total += std::chrono::milliseconds(std::max(tone.DurationMs, 0));
 
-    if (snd_pcm_t* pcm = openDefaultDevice()) {
+    const AlsaLibrary* alsa = Alsa();
+    if (snd_pcm_t* pcm = alsa != nullptr ? openDefaultDevice(*alsa) : nullptr) {
         for (const Tone& tone : tones) {
-            if (!writeAll(pcm, ToneWaveform(tone)))
+            if (!writeAll(*alsa, pcm, ToneWaveform(tone)))
                 break;
         }
-        snd_pcm_drain(pcm);
-        snd_pcm_close(pcm);
+        alsa->pcm_drain(pcm);
+        alsa->pcm_close(pcm);
     }
-    // A null or file device takes the samples at once, and without a device
-    // nothing plays at all: the caller still gets the full duration.
+    // A null or file device takes the samples at once, and without a device or
+    // without libasound nothing plays at all: the caller still gets the full
+    // duration.
     std::this_thread::sleep_until(start + total);
 }
 

@@ -4,6 +4,8 @@ find_package(JPEG REQUIRED)
 find_package(ALSA REQUIRED)
 
 add_library(flaschomat_media STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/AlsaLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AlsaLibrary.h
   ${CMAKE_CURRENT_LIST_DIR}/JpegPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegPicture.h
   ${CMAKE_CURRENT_LIST_DIR}/Tones.cpp
@@ -14,5 +16,7 @@ add_library(flaschomat_media STATIC
 target_include_directories(flaschomat_media PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(flaschomat_media
   PUBLIC Qt6::Gui
-  PRIVATE JPEG::JPEG ALSA::ALSA
+  PRIVATE JPEG::JPEG ${CMAKE_DL_LIBS}
 )
+# Only libasound's headers: the library itself is opened when the first tone plays.
+target_include_directories(flaschomat_media PRIVATE ${ALSA_INCLUDE_DIRS})

@@ -1,0 +1,24 @@
+// Runs with ALSA_CONFIG_PATH pointing at alsa-file.conf, whose device takes the samples at once.
+#include "Tones.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+bool AlsaIsLoaded() {
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return false;
+    dlclose(library);
+    return true;
+}
+
+} // namespace
+
+TEST(TonesLoadTest, SoundLibraryIsLoadedOnlyByTheFirstTone) {
+    EXPECT_FALSE(AlsaIsLoaded());
+    Beep(440, 10);
+    EXPECT_TRUE(AlsaIsLoaded());
+}
