@@ -7,7 +7,13 @@
 
 #include <jpeglib.h>
 
+#include <QtEndian>
+
 namespace {
+
+// libjpeg-turbo writes the pixels straight in the byte order of QImage::Format_RGB32, with the
+// unused byte set to 0xff, so that the window can take the picture over without converting it.
+constexpr J_COLOR_SPACE rgb32Layout = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 // libjpeg reports errors through callbacks that must not return. We leave
 // libjpeg's C frames with longjmp back to the phase that called it; no C++
@@ -44,14 +50,14 @@ bool readHeader(jpeg_decompress_struct* decoder, ErrorManager* errors, const uns
     case JCS_GRAYSCALE:
     case JCS_RGB:
     case JCS_YCbCr:
-        decoder->out_color_space = JCS_RGB;
+        decoder->out_color_space = rgb32Layout;
         break;
     default:
         // CMYK and YCCK come from print workflows; the window never needs them.
         return false;
     }
     jpeg_calc_output_dimensions(decoder);
-    return decoder->output_components == 3;
+    return decoder->output_components == 4;
 }
 
 bool readPixels(jpeg_decompress_struct* decoder, ErrorManager* errors, unsigned char* firstRow,
@@ -95,7 +101,7 @@ std::optional<QImage> DecodeJpeg(const QByteArray& jpegData) {
         return std::nullopt;
 
     QImage image(static_cast<int>(decoder.output_width), static_cast<int>(decoder.output_height),
-                 QImage::Format_RGB888);
+                 QImage::Format_RGB32);
     if (image.isNull()) // too large to allocate
         return std::nullopt;
     if (!readPixels(&decoder, &errors, image.bits(), image.bytesPerLine()))
