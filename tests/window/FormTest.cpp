@@ -228,8 +228,7 @@ class FormTest : public QObject {
 
         WriteStockFile(stored);
         QVERIFY(openForm());
-        for (const QChar button : clicks)
-            click(button == u'1' ? "Button1" : "Button2");
+        clickAll(clicks);
 
         QCOMPARE(label2().text(), label);
         QCOMPARE(gauge1().Progress(), percent);
@@ -395,8 +394,7 @@ class FormTest : public QObject {
         QFETCH(QString, clicks);
         WriteStockFile(stored);
         QVERIFY(openForm());
-        for (const QChar button : clicks)
-            click(button == u'1' ? "Button1" : "Button2");
+        clickAll(clicks);
 
         for (const QLabel* label : {&control<QLabel>("Label1"), &label2()}) {
             QCOMPARE(label->size(), label->sizeHint());
@@ -629,6 +627,11 @@ class FormTest : public QObject {
     TGauge& gauge1() { return control<TGauge>(QStringLiteral("Gauge1")); }
     void click(const char* button) {
         QTest::mouseClick(&control<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+    // "1" clicks "1 Kiste gekauft", "2" clicks "1 Flasche entnommen".
+    void clickAll(const QString& clicks) {
+        for (const QChar button : clicks)
+            click(button == u'1' ? "Button1" : "Button2");
     }
 
     std::optional<TemporaryWorkingDirectory> workingDirectory;
