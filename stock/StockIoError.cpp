@@ -2,15 +2,14 @@
 
 #include <cerrno>
 
-StockIoError ReadBeyondEndError() {
-    return {ReadBeyondEndCode, "Read beyond end of file"};
-}
+namespace {
 
-StockIoError DiskFullError() {
-    return {DiskFullCode, "Disk full"};
-}
+struct CodeAndText {
+    int code;
+    std::string text;
+};
 
-StockIoError ErrorFromErrno(int systemError) {
+CodeAndText Describe(int systemError) {
     switch (systemError) {
     case ENOENT:
         return {2, "File not found"};
@@ -31,8 +30,23 @@ StockIoError ErrorFromErrno(int systemError) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return DiskFullError();
+        return {DiskFullCode, "Disk full"};
     default:
         return {systemError, "I/O error " + std::to_string(systemError)};
     }
+}
+
+} // namespace
+
+StockIoError ReadBeyondEndError() {
+    return {ReadBeyondEndCode, "Read beyond end of file"};
+}
+
+StockIoError DiskFullError() {
+    return {DiskFullCode, "Disk full"};
+}
+
+StockIoError ErrorFromErrno(int systemError) {
+    CodeAndText described = Describe(systemError);
+    return {described.code, described.text, systemError};
 }

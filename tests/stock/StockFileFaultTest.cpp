@@ -1,77 +1,14 @@
-#include "FileSystem.h"
 #include "StockFile.h"
 #include "StockFileFixture.h"
 #include "StockIoError.h"
+#include "SteppedFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Passes every call to the system, except that call number failAt fails with EIO. It also keeps
-// the descriptors it handed out, to show that none stays open.
-class FaultyFileSystem final : public FileSystem {
-  public:
-    explicit FaultyFileSystem(int failAt) : failAt_(failAt) {}
-
-    bool injected() const { return injected_; }
-    const std::set<int>& openDescriptors() const { return open_; }
-
-    int open(const char* path, int flags, mode_t mode) override {
-        if (fail())
-            return -1;
-        const int fd = system_.open(path, flags, mode);
-        if (fd >= 0)
-            open_.insert(fd);
-        return fd;
-    }
-    int close(int fd) override {
-        // A failed close still releases the descriptor on Linux.
-        open_.erase(fd);
-        const int result = system_.close(fd);
-        return fail() ? -1 : result;
-    }
-    ssize_t read(int fd, void* buffer, size_t size) override {
-        return fail() ? -1 : system_.read(fd, buffer, size);
-    }
-    ssize_t write(int fd, const void* buffer, size_t size) override {
-        return fail() ? -1 : system_.write(fd, buffer, size);
-    }
-    int fstat(int fd, struct stat* info) override { return fail() ? -1 : system_.fstat(fd, info); }
-    int stat(const char* path, struct stat* info) override {
-        return fail() ? -1 : system_.stat(path, info);
-    }
-    int lstat(const char* path, struct stat* info) override {
-        return fail() ? -1 : system_.lstat(path, info);
-    }
-    ssize_t readlink(const char* path, char* buffer, size_t size) override {
-        return fail() ? -1 : system_.readlink(path, buffer, size);
-    }
-    int fsync(int fd) override { return fail() ? -1 : system_.fsync(fd); }
-    int fchmod(int fd, mode_t mode) override { return fail() ? -1 : system_.fchmod(fd, mode); }
-    int rename(const char* from, const char* to) override {
-        return fail() ? -1 : system_.rename(from, to);
-    }
-    int unlink(const char* path) override { return fail() ? -1 : system_.unlink(path); }
-
-  private:
-    bool fail() {
-        if (++calls_ != failAt_)
-            return false;
-        injected_ = true;
-        errno = EIO;
-        return true;
-    }
-
-    FileSystem& system_ = SystemFileSystem();
-    int failAt_;
-    int calls_ = 0;
-    bool injected_ = false;
-    std::set<int> open_;
-};
 
 constexpr int maxSteps = 100;
 
@@ -80,9 +17,15 @@ void ExpectInjectedError(const StockIoError& error) {
     EXPECT_EQ(std::string(error.what()), "I/O error " + std::to_string(EIO));
 }
 
+enum class Link {
+    None,
+    Symbolic, // daten.dat leads to store/real.dat
+    Hard,     // daten.dat and store/real.dat are one file: it is rewritten in place
+};
+
 struct Setup {
     const char* name;
-    bool linked; // daten.dat is a symbolic link to store/real.dat
+    Link link;
     std::vector<unsigned char> before;
 };
 
@@ -91,9 +34,10 @@ void PrintTo(const Setup& row, std::ostream* out) {
 }
 
 const Setup setups[] = {
-    {"NoFile", false, {}},
-    {"PlainFile", false, Encode({4, 20})},
-    {"LinkedFile", true, Encode({4, 20})},
+    {"NoFile", Link::None, {}},
+    {"PlainFile", Link::None, Encode({4, 20})},
+    {"LinkedFile", Link::Symbolic, Encode({4, 20})},
+    {"HardLinkedFile", Link::Hard, Encode({4, 20})},
 };
 
 // Makes the first, second, third ... file-system step fail in turn until a run completes without
@@ -101,24 +45,29 @@ const Setup setups[] = {
 // and leave the stock file whole: the old contents or the new ones.
 class FailingStep : public InTemporaryDirectory, public testing::WithParamInterface<Setup> {
   protected:
-    std::string dataPath() const { return GetParam().linked ? "store/real.dat" : StockFileName; }
+    std::string dataPath() const {
+        return GetParam().link == Link::Symbolic ? "store/real.dat" : StockFileName;
+    }
 
     void prepare() {
         fs::remove_all("store");
         fs::remove(StockFileName);
-        if (GetParam().linked) {
+        if (GetParam().link != Link::None)
             fs::create_directory("store");
+        if (GetParam().link == Link::Symbolic)
             fs::create_symlink("store/real.dat", StockFileName);
-        }
         if (!GetParam().before.empty())
             WriteBytes(dataPath(), GetParam().before);
+        if (GetParam().link == Link::Hard)
+            fs::create_hard_link(StockFileName, "store/real.dat");
     }
 
     void expectNoStrayFiles() const {
         using Names = std::vector<std::string>;
-        if (GetParam().linked) {
+        if (GetParam().link != Link::None) {
             EXPECT_EQ(Listing(directory_), (Names{"daten.dat", "store"}));
             EXPECT_EQ(Listing("store"), Names{"real.dat"});
+            EXPECT_EQ(Bytes("store/real.dat"), Bytes(StockFileName));
         } else {
             const bool exists = fs::exists(StockFileName);
             EXPECT_EQ(Listing(directory_), exists ? Names{"daten.dat"} : Names{});
@@ -132,7 +81,7 @@ TEST_P(FailingStep, SaveLeavesTheOldFileOrTheNewOne) {
     for (; step <= maxSteps; ++step) {
         SCOPED_TRACE("failing step " + std::to_string(step));
         prepare();
-        FaultyFileSystem fileSystem(step);
+        FaultyFileSystem fileSystem(step, EIO);
         try {
             SaveStock({19, 20}, fileSystem);
             EXPECT_FALSE(fileSystem.injected()) << "a failed step went unreported";
@@ -158,7 +107,7 @@ TEST_P(FailingStep, LoadReportsTheFailedStepAndKeepsWhatWasRead) {
     for (; step <= maxSteps; ++step) {
         SCOPED_TRACE("failing step " + std::to_string(step));
         prepare();
-        FaultyFileSystem fileSystem(step);
+        FaultyFileSystem fileSystem(step, EIO);
         StockState state{7, 7};
         try {
             LoadStock(state, fileSystem);

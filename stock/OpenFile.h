@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FileSystem.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <sys/stat.h>
+
+// Throws the StockIoError for the system call that has just failed, from errno.
+[[noreturn]] void ThrowSystemError();
+
+// An open descriptor that is closed on every way out. close() reports a failed close; the
+// destructor only runs when an error is already on its way.
+class OpenFile {
+  public:
+    // Throws StockIoError when the file cannot be opened.
+    OpenFile(FileSystem& fileSystem, const std::string& path, int flags, mode_t mode = 0);
+    OpenFile(OpenFile&& other) noexcept;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
+
+    int fd() const { return fd_; }
+    struct stat status() const;
+    // Writes every byte at the current offset; a write that stores nothing is "Disk full".
+    void writeAll(std::span<const unsigned char> bytes);
+    void sync();
+    void truncate(off_t length);
+    void close();
+
+  private:
+    FileSystem& fileSystem_;
+    int fd_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "OpenFile.h"
+
+#include <optional>
+#include <string>
+
+// A new file beside the stock file, named ".daten.dat.<digits>", that disappears again unless
+// it is renamed into place. It stays locked while it exists, so that another copy of the
+// program tidying up stale temporary files leaves it alone. Throws StockIoError.
+class TemporaryFile {
+  public:
+    TemporaryFile(FileSystem& fileSystem, const std::string& beside);
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile();
+
+    OpenFile& file() { return *file_; }
+    void renameTo(const std::string& target);
+
+  private:
+    bool lockAsOurs();
+
+    FileSystem& fileSystem_;
+    std::string path_;
+    std::optional<OpenFile> file_;
+    bool renamed_ = false;
+};
+
+// Removes the temporary files that a save killed half-way left beside the target: those that
+// nobody holds locked. Best effort: whatever cannot be removed stays, and nothing is reported.
+void RemoveStaleTemporaryFiles(const std::string& target);
