@@ -1,7 +1,7 @@
+#include "SteppedFileSystem.h"
 #include "StockFile.h"
 #include "StockFileFixture.h"
 #include "StockIoError.h"
-#include "SteppedFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
