@@ -1,12 +1,26 @@
-// The floor the toolkit sets: an empty 300 x 300 Qt Widgets window that quits after its first
-// paint.
+// The floors the toolkit sets: a 300 x 300 Qt Widgets window that quits after its first paint.
+// Built twice: empty, and as the text floor with one label and one push button in the
+// program's fonts, since any text brings in fontconfig, FreeType and HarfBuzz.
 #include "FirstPaintQuit.h"
 #include "WallClock.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cstdio>
+
+namespace {
+
+QFont PixelFont(const char* family, int pixelSize, bool bold) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     const std::int64_t mainAtUs = WallClockMicroseconds();
@@ -15,6 +29,15 @@ int main(int argc, char* argv[]) {
 
     QWidget window;
     window.setFixedSize(300, 300);
+#ifdef BENCH_TEXT_FLOOR
+    window.setFont(PixelFont("MS Sans Serif", 11, false));
+    auto* label = new QLabel(QStringLiteral("Noch 20 Flaschen"), &window);
+    label->setFont(PixelFont("Verdana", 21, true));
+    label->move(56, 160);
+    auto* button = new QPushButton(QStringLiteral("1 Kiste gekauft"), &window);
+    button->setFont(PixelFont("MS Sans Serif", 11, true));
+    button->setGeometry(72, 72, 153, 25);
+#endif
     new FirstPaintQuit(window, [=](std::int64_t paintedAtUs) {
         std::printf("main_at_us=%lld painted_at_us=%lld application_us=%lld first_paint_us=%lld "
                     "qt_version=%s\n",

@@ -33,10 +33,10 @@ done
 
 source "$here/../scripts/headless.sh"
 
-programs=(probe bare_qt)
+programs=(probe text_floor bare_qt)
 [ -x "$bin_dir/flaschomat_bench_bare_xlib" ] && programs+=(bare_xlib)
-declare -A label=([probe]="probe (flaschomat start-up)" [bare_qt]="bare Qt 6 window"
-    [bare_xlib]="bare Xlib window")
+declare -A label=([probe]="probe (flaschomat start-up)" [text_floor]="text floor (Qt window, one label, one button)"
+    [bare_qt]="bare Qt 6 window" [bare_xlib]="bare Xlib window")
 
 work=$(mktemp -d)
 cleanup() {
@@ -112,9 +112,10 @@ mib() {
     awk -v kb="$(median "$1" rss_kb)" 'BEGIN { printf "%.1f MiB", kb / 1024 }'
 }
 
+# ratio KEY FLOOR: the probe's median against a floor program's.
 ratio() {
     [ -s "$work/values/probe.$1" ] || { echo "-"; return; }
-    awk -v a="$(median probe "$1")" -v b="$(median bare_qt "$1")" 'BEGIN { printf "%.2f ×", a / b }'
+    awk -v a="$(median probe "$1")" -v b="$(median "$2" "$1")" 'BEGIN { printf "%.2f ×", a / b }'
 }
 
 count=${#programs[@]}
@@ -169,19 +170,20 @@ report() {
         echo "| ${label[$program]} | $(ms "$program" wall_us) | $(mib "$program") |" \
             "$(ms "$program" loader_us) | $(ms "$program" main_to_paint_us) | $(ms "$program" exit_us) |"
     done
-    echo "| **probe / bare Qt** (goal ≤ 1.10 ×) | **$(ratio wall_us)** | **$(ratio rss_kb)** | | | |"
+    echo "| **probe / text floor** (goal ≤ 1.05 ×) | **$(ratio wall_us text_floor)** | **$(ratio rss_kb text_floor)** | | | |"
+    echo "| **probe / bare Qt** | **$(ratio wall_us bare_qt)** | **$(ratio rss_kb bare_qt)** | | | |"
     echo
     echo "Inside main, up to the first paint, by phase (medians):"
     echo
-    echo "| Phase | probe | bare Qt |"
-    echo "|---|---:|---:|"
+    echo "| Phase | probe | text floor | bare Qt |"
+    echo "|---|---:|---:|---:|"
     echo "| application (QApplication; the probe also sets icon and desktop name) |" \
-        "$(ms probe application_us) | $(ms bare_qt application_us) |"
-    echo "| layout (TForm1 without picture and stock load) | $(ms probe layout_us) | - |"
-    echo "| picture (DecodeJpeg of the background) | $(ms probe picture_us) | - |"
-    echo "| stock load (LoadStock) | $(ms probe stock_us) | - |"
+        "$(ms probe application_us) | $(ms text_floor application_us) | $(ms bare_qt application_us) |"
+    echo "| layout (TForm1 without picture and stock load) | $(ms probe layout_us) | - | - |"
+    echo "| picture (DecodeJpeg of the background) | $(ms probe picture_us) | - | - |"
+    echo "| stock load (LoadStock) | $(ms probe stock_us) | - | - |"
     echo "| first paint (show → painted and flushed) | $(ms probe first_paint_us) |" \
-        "$(ms bare_qt first_paint_us) |"
+        "$(ms text_floor first_paint_us) | $(ms bare_qt first_paint_us) |"
     if [ -n "$alert_line" ]; then
         echo
         echo "Last-crate alert, median of $alerts (ALSA null device): click → first tone" \

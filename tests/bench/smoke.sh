@@ -24,13 +24,19 @@ if [ ! -x /usr/bin/time ]; then
     ratio=-
 fi
 expect "^\| probe \(flaschomat start-up\) \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
+expect "^\| text floor \(Qt window, one label, one button\) \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
 expect "^\| bare Qt 6 window \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
 if [ -x "$bin_dir/flaschomat_bench_bare_xlib" ]; then
     expect "^\| bare Xlib window \| $figure \| $memory \| $figure \| $figure \| $figure \|$"
 fi
-expect "^\| \*\*probe / bare Qt\*\* .* \*\*[0-9]+\.[0-9]+ ×\*\* \| \*\*$ratio\*\*"
+for floor in "text floor" "bare Qt"; do
+    expect "^\| \*\*probe / $floor\*\* .*\| \*\*[0-9]+\.[0-9]+ ×\*\* \| \*\*$ratio\*\* \|"
+done
 for phase in application layout picture "stock load" "first paint"; do
     expect "^\| $phase \(.*\) \| $figure \|"
+done
+for phase in application "first paint"; do
+    expect "^\| $phase \(.*\) \| $figure \| $figure \| $figure \|$"
 done
 expect "the ten tones $figure, first tone → warning painted $figure"
 expect "SaveStock with its flushes, 3 saves on .*: median $figure"
