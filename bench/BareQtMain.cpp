@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#ifdef BENCH_TEXT_FLOOR
 namespace {
 
 QFont PixelFont(const char* family, int pixelSize, bool bold) {
@@ -21,6 +22,7 @@ QFont PixelFont(const char* family, int pixelSize, bool bold) {
 }
 
 } // namespace
+#endif
 
 int main(int argc, char* argv[]) {
     const std::int64_t mainAtUs = WallClockMicroseconds();

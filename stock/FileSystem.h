@@ -27,4 +27,4 @@ class FileSystem {
 };
 
 // The operating system itself.
-FileSystem& SystemFileSystem();
+FileSystem& systemFileSystem();

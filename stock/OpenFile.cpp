@@ -6,55 +6,55 @@
 #include <fcntl.h>
 #include <utility>
 
-void ThrowSystemError() {
-    throw ErrorFromErrno(errno);
+void throwSystemError() {
+    throw errorFromErrno(errno);
 }
 
 OpenFile::OpenFile(FileSystem& fileSystem, const std::string& path, int flags, mode_t mode)
-    : fileSystem_(fileSystem), fd_(fileSystem.open(path.c_str(), flags | O_CLOEXEC, mode)) {
-    if (fd_ < 0)
-        ThrowSystemError();
+    : m_fileSystem(fileSystem), m_fd(fileSystem.open(path.c_str(), flags | O_CLOEXEC, mode)) {
+    if (m_fd < 0)
+        throwSystemError();
 }
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
-    : fileSystem_(other.fileSystem_), fd_(std::exchange(other.fd_, -1)) {}
+    : m_fileSystem(other.m_fileSystem), m_fd(std::exchange(other.m_fd, -1)) {}
 
 OpenFile::~OpenFile() {
-    if (fd_ >= 0)
-        fileSystem_.close(fd_);
+    if (m_fd >= 0)
+        m_fileSystem.close(m_fd);
 }
 
 struct stat OpenFile::status() const {
     struct stat info {};
-    if (fileSystem_.fstat(fd_, &info) != 0)
-        ThrowSystemError();
+    if (m_fileSystem.fstat(m_fd, &info) != 0)
+        throwSystemError();
     return info;
 }
 
 void OpenFile::writeAll(std::span<const unsigned char> bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = fileSystem_.write(fd_, bytes.data(), bytes.size());
+        const ssize_t written = m_fileSystem.write(m_fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            ThrowSystemError();
+            throwSystemError();
         if (written == 0)
-            throw DiskFullError();
+            throw diskFullError();
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
 }
 
 void OpenFile::sync() {
-    if (fileSystem_.fsync(fd_) != 0)
-        ThrowSystemError();
+    if (m_fileSystem.fsync(m_fd) != 0)
+        throwSystemError();
 }
 
 void OpenFile::truncate(off_t length) {
-    if (fileSystem_.ftruncate(fd_, length) != 0)
-        ThrowSystemError();
+    if (m_fileSystem.ftruncate(m_fd, length) != 0)
+        throwSystemError();
 }
 
 void OpenFile::close() {
-    if (fileSystem_.close(std::exchange(fd_, -1)) != 0)
-        ThrowSystemError();
+    if (m_fileSystem.close(std::exchange(m_fd, -1)) != 0)
+        throwSystemError();
 }

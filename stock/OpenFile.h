@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 // Throws the StockIoError for the system call that has just failed, from errno.
-[[noreturn]] void ThrowSystemError();
+[[noreturn]] void throwSystemError();
 
 // An open descriptor that is closed on every way out. close() reports a failed close; the
 // destructor only runs when an error is already on its way.
@@ -21,7 +21,7 @@ class OpenFile {
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile();
 
-    int fd() const { return fd_; }
+    int fd() const { return m_fd; }
     struct stat status() const;
     // Writes every byte at the current offset; a write that stores nothing is "Disk full".
     void writeAll(std::span<const unsigned char> bytes);
@@ -30,6 +30,6 @@ class OpenFile {
     void close();
 
   private:
-    FileSystem& fileSystem_;
-    int fd_;
+    FileSystem& m_fileSystem;
+    int m_fd;
 };

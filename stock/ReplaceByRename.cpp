@@ -9,7 +9,7 @@
 
 namespace {
 
-bool LeavesNoRoomBeside(const StockIoError& error) {
+bool leavesNoRoomBeside(const StockIoError& error) {
     switch (error.systemError()) {
     case EACCES:
     case EPERM:
@@ -23,7 +23,7 @@ bool LeavesNoRoomBeside(const StockIoError& error) {
 
 // Makes the rename itself durable. Once the rename is done the save has succeeded, so a
 // directory we may write but not read (mode 0300) only goes without the flush.
-void SyncDirectory(FileSystem& fileSystem, const std::string& directory) {
+void syncDirectory(FileSystem& fileSystem, const std::string& directory) {
     std::optional<OpenFile> listing;
     try {
         listing.emplace(fileSystem, directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
@@ -34,29 +34,29 @@ void SyncDirectory(FileSystem& fileSystem, const std::string& directory) {
     }
     // Some file systems cannot sync a directory at all; the rename is then as durable as it gets.
     if (fileSystem.fsync(listing->fd()) != 0 && errno != EINVAL && errno != ENOTSUP)
-        ThrowSystemError();
+        throwSystemError();
     listing->close();
 }
 
 } // namespace
 
-std::optional<StockIoError> ReplaceByRename(FileSystem& fileSystem, const std::string& target,
+std::optional<StockIoError> replaceByRename(FileSystem& fileSystem, const std::string& target,
                                             std::span<const unsigned char> bytes,
                                             std::optional<mode_t> permissions) {
     std::optional<TemporaryFile> temporary;
     try {
         temporary.emplace(fileSystem, target);
         if (permissions && fileSystem.fchmod(temporary->file().fd(), *permissions) != 0)
-            ThrowSystemError();
+            throwSystemError();
         temporary->file().writeAll(bytes);
         temporary->file().sync();
     } catch (const StockIoError& error) {
-        if (LeavesNoRoomBeside(error))
+        if (leavesNoRoomBeside(error))
             return error;
         throw;
     }
     temporary->renameTo(target);
     temporary->file().close();
-    SyncDirectory(fileSystem, DirectoryOf(target));
+    syncDirectory(fileSystem, directoryOf(target));
     return std::nullopt;
 }

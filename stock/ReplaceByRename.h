@@ -12,6 +12,6 @@
 // takes the given permission bits, or 0666 less the umask. Returns the error, with nothing
 // changed, when no new file can be written beside the target (the directory is closed to us,
 // or the disk has no room for a second copy); throws StockIoError for any other failed step.
-std::optional<StockIoError> ReplaceByRename(FileSystem& fileSystem, const std::string& target,
+std::optional<StockIoError> replaceByRename(FileSystem& fileSystem, const std::string& target,
                                             std::span<const unsigned char> bytes,
                                             std::optional<mode_t> permissions);

@@ -1,6 +1,6 @@
 #include "RewriteInPlace.h"
 
-void RewriteInPlace(OpenFile& file, std::span<const unsigned char> bytes) {
+void rewriteInPlace(OpenFile& file, std::span<const unsigned char> bytes) {
     const bool regular = S_ISREG(file.status().st_mode);
     file.writeAll(bytes);
     // A pipe or a device keeps nothing that could be flushed or cut.

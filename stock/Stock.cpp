@@ -11,7 +11,7 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 namespace {
 
-std::string FormatGeneral(double number, std::string_view decimalSeparator) {
+std::string formatGeneral(double number, std::string_view decimalSeparator) {
     if (std::isnan(number))
         return "NAN";
     if (std::isinf(number))
@@ -32,12 +32,12 @@ std::string FormatGeneral(double number, std::string_view decimalSeparator) {
     return text;
 }
 
-std::string UserDecimalSeparator() {
+std::string userDecimalSeparator() {
     const char* separator = std::localeconv()->decimal_point;
     return separator && *separator ? separator : ".";
 }
 
-std::int32_t ToBarPercent(std::int64_t percent) {
+std::int32_t toBarPercent(std::int64_t percent) {
     constexpr auto low = std::numeric_limits<std::int32_t>::min();
     constexpr auto high = std::numeric_limits<std::int32_t>::max();
     if (percent < low)
@@ -50,11 +50,11 @@ std::int32_t ToBarPercent(std::int64_t percent) {
 } // namespace
 
 std::string CountText(double number, std::string_view decimalSeparator) {
-    return "Noch " + FormatGeneral(number, decimalSeparator) + " Flaschen";
+    return "Noch " + formatGeneral(number, decimalSeparator) + " Flaschen";
 }
 
 std::string CountText(double number) {
-    return CountText(number, UserDecimalSeparator());
+    return CountText(number, userDecimalSeparator());
 }
 
 std::optional<std::int64_t> PercentLeft(const StockState& state) {
@@ -81,10 +81,10 @@ StockDisplay StartupDisplay(const StockState& state) {
     StockDisplay display;
     const auto percent = PercentLeft(state);
     if (!percent) {
-        display.Failure = std::string(DivisionByZeroText);
+        display.Failure = std::string(divisionByZeroText);
         return display;
     }
-    display.BarPercent = ToBarPercent(*percent);
+    display.BarPercent = toBarPercent(*percent);
     display.LabelText = CountText(state.BottleCount);
     return display;
 }
@@ -95,7 +95,7 @@ StockDisplay BuyCrate(StockState& state) {
 
     StockDisplay display;
     display.LabelText = CountText(state.BottleCount);
-    display.BarPercent = FullBarPercent;
+    display.BarPercent = fullBarPercent;
     display.BarColour = clGreen;
     return display;
 }
@@ -107,19 +107,19 @@ StockDisplay TakeBottle(StockState& state) {
         display.LabelText = CountText(state.BottleCount);
     } else {
         state.BottleCount = 0;
-        display.LabelText = std::string(NoBeerText);
+        display.LabelText = std::string(noBeerText);
     }
 
     const auto percent = PercentLeft(state);
     if (!percent) {
-        display.Failure = std::string(DivisionByZeroText);
+        display.Failure = std::string(divisionByZeroText);
         return display;
     }
-    display.BarPercent = ToBarPercent(*percent);
-    display.LastCrateAlert = state.BottleCount == LastCrateLevel;
-    if (state.BottleCount == YellowLevel)
+    display.BarPercent = toBarPercent(*percent);
+    display.LastCrateAlert = state.BottleCount == lastCrateLevel;
+    if (state.BottleCount == yellowLevel)
         display.BarColour = clYellow;
-    else if (state.BottleCount == RedLevel)
+    else if (state.BottleCount == redLevel)
         display.BarColour = clRed;
     return display;
 }

@@ -9,13 +9,13 @@
 #include <string_view>
 
 inline constexpr double BottlesPerCrate = 20;
-inline constexpr std::int32_t FullBarPercent = 100;
-inline constexpr double LastCrateLevel = 19;
-inline constexpr double YellowLevel = 10;
-inline constexpr double RedLevel = 5;
+inline constexpr std::int32_t fullBarPercent = 100;
+inline constexpr double lastCrateLevel = 19;
+inline constexpr double yellowLevel = 10;
+inline constexpr double redLevel = 5;
 
-inline constexpr std::string_view NoBeerText = "Kein Bier mehr da!";
-inline constexpr std::string_view DivisionByZeroText = "Floating point division by zero";
+inline constexpr std::string_view noBeerText = "Kein Bier mehr da!";
+inline constexpr std::string_view divisionByZeroText = "Floating point division by zero";
 
 // "Noch <number> Flaschen", the number in the user locale's decimal notation.
 std::string CountText(double number);

@@ -4,7 +4,7 @@
 
 class FileSystem;
 
-inline constexpr const char* StockFileName = "daten.dat";
+inline constexpr const char* stockFileName = "daten.dat";
 
 // Fills the state from "daten.dat" in the current directory, creating an empty file when there
 // is none. Throws StockIoError; fields read before a failure keep their new values.

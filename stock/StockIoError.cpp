@@ -9,7 +9,7 @@ struct CodeAndText {
     std::string text;
 };
 
-CodeAndText Describe(int systemError) {
+CodeAndText describe(int systemError) {
     switch (systemError) {
     case ENOENT:
         return {2, "File not found"};
@@ -30,7 +30,7 @@ CodeAndText Describe(int systemError) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return {DiskFullCode, "Disk full"};
+        return {diskFullCode, "Disk full"};
     default:
         return {systemError, "I/O error " + std::to_string(systemError)};
     }
@@ -38,15 +38,15 @@ CodeAndText Describe(int systemError) {
 
 } // namespace
 
-StockIoError ReadBeyondEndError() {
-    return {ReadBeyondEndCode, "Read beyond end of file"};
+StockIoError readBeyondEndError() {
+    return {readBeyondEndCode, "Read beyond end of file"};
 }
 
-StockIoError DiskFullError() {
-    return {DiskFullCode, "Disk full"};
+StockIoError diskFullError() {
+    return {diskFullCode, "Disk full"};
 }
 
-StockIoError ErrorFromErrno(int systemError) {
-    CodeAndText described = Describe(systemError);
+StockIoError errorFromErrno(int systemError) {
+    CodeAndText described = describe(systemError);
     return {described.code, described.text, systemError};
 }

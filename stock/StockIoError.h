@@ -8,19 +8,19 @@
 class StockIoError : public std::runtime_error {
   public:
     StockIoError(int code, const std::string& text, int systemError = 0)
-        : std::runtime_error(text), code_(code), systemError_(systemError) {}
-    int code() const noexcept { return code_; }
-    int systemError() const noexcept { return systemError_; }
+        : std::runtime_error(text), m_code(code), m_systemError(systemError) {}
+    int code() const noexcept { return m_code; }
+    int systemError() const noexcept { return m_systemError; }
 
   private:
-    int code_;
-    int systemError_;
+    int m_code;
+    int m_systemError;
 };
 
-inline constexpr int ReadBeyondEndCode = 100;
-inline constexpr int DiskFullCode = 101;
+inline constexpr int readBeyondEndCode = 100;
+inline constexpr int diskFullCode = 101;
 
-StockIoError ReadBeyondEndError();
-StockIoError DiskFullError();
+StockIoError readBeyondEndError();
+StockIoError diskFullError();
 // The error for a failed system call, from its errno.
-StockIoError ErrorFromErrno(int systemError);
+StockIoError errorFromErrno(int systemError);

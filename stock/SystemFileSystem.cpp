@@ -33,7 +33,7 @@ class PosixFileSystem final : public FileSystem {
 
 } // namespace
 
-FileSystem& SystemFileSystem() {
+FileSystem& systemFileSystem() {
     static PosixFileSystem fileSystem;
     return fileSystem;
 }

@@ -15,18 +15,18 @@ class TemporaryFile {
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile();
 
-    OpenFile& file() { return *file_; }
+    OpenFile& file() { return *m_file; }
     void renameTo(const std::string& target);
 
   private:
     bool lockAsOurs();
 
-    FileSystem& fileSystem_;
-    std::string path_;
-    std::optional<OpenFile> file_;
-    bool renamed_ = false;
+    FileSystem& m_fileSystem;
+    std::string m_path;
+    std::optional<OpenFile> m_file;
+    bool m_renamed = false;
 };
 
 // Removes the temporary files that a save killed half-way left beside the target: those that
 // nobody holds locked. Best effort: whatever cannot be removed stays, and nothing is reported.
-void RemoveStaleTemporaryFiles(const std::string& target);
+void removeStaleTemporaryFiles(const std::string& target);

@@ -9,7 +9,7 @@
 // to show that none stays open.
 class SteppedFileSystem : public FileSystem {
   public:
-    const std::set<int>& openDescriptors() const { return open_; }
+    const std::set<int>& openDescriptors() const { return m_open; }
 
     int open(const char* path, int flags, mode_t mode) override;
     int close(int fd) override;
@@ -28,23 +28,23 @@ class SteppedFileSystem : public FileSystem {
 
   protected:
     virtual bool beforeStep() { return true; }
-    FileSystem& system_ = SystemFileSystem();
+    FileSystem& m_system = systemFileSystem();
 
   private:
-    std::set<int> open_;
+    std::set<int> m_open;
 };
 
 // Makes call number failAt fail with the given errno.
 class FaultyFileSystem final : public SteppedFileSystem {
   public:
-    explicit FaultyFileSystem(int failAt, int error) : failAt_(failAt), error_(error) {}
-    bool injected() const { return injected_; }
+    explicit FaultyFileSystem(int failAt, int error) : m_failAt(failAt), m_error(error) {}
+    bool injected() const { return m_injected; }
 
   private:
     bool beforeStep() override;
 
-    int failAt_;
-    int error_;
-    int calls_ = 0;
-    bool injected_ = false;
+    int m_failAt;
+    int m_error;
+    int m_calls = 0;
+    bool m_injected = false;
 };

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int maxSteps = 100;
 
-void ExpectInjectedError(const StockIoError& error) {
+void expectInjectedError(const StockIoError& error) {
     EXPECT_EQ(error.code(), EIO);
     EXPECT_EQ(std::string(error.what()), "I/O error " + std::to_string(EIO));
 }
@@ -35,9 +35,9 @@ void PrintTo(const Setup& row, std::ostream* out) {
 
 const Setup setups[] = {
     {"NoFile", Link::None, {}},
-    {"PlainFile", Link::None, Encode({4, 20})},
-    {"LinkedFile", Link::Symbolic, Encode({4, 20})},
-    {"HardLinkedFile", Link::Hard, Encode({4, 20})},
+    {"PlainFile", Link::None, encodeRecords({4, 20})},
+    {"LinkedFile", Link::Symbolic, encodeRecords({4, 20})},
+    {"HardLinkedFile", Link::Hard, encodeRecords({4, 20})},
 };
 
 // Makes the first, second, third ... file-system step fail in turn until a run completes without
@@ -46,37 +46,37 @@ const Setup setups[] = {
 class FailingStep : public InTemporaryDirectory, public testing::WithParamInterface<Setup> {
   protected:
     std::string dataPath() const {
-        return GetParam().link == Link::Symbolic ? "store/real.dat" : StockFileName;
+        return GetParam().link == Link::Symbolic ? "store/real.dat" : stockFileName;
     }
 
     void prepare() {
         fs::remove_all("store");
-        fs::remove(StockFileName);
+        fs::remove(stockFileName);
         if (GetParam().link != Link::None)
             fs::create_directory("store");
         if (GetParam().link == Link::Symbolic)
-            fs::create_symlink("store/real.dat", StockFileName);
+            fs::create_symlink("store/real.dat", stockFileName);
         if (!GetParam().before.empty())
-            WriteBytes(dataPath(), GetParam().before);
+            writeFileBytes(dataPath(), GetParam().before);
         if (GetParam().link == Link::Hard)
-            fs::create_hard_link(StockFileName, "store/real.dat");
+            fs::create_hard_link(stockFileName, "store/real.dat");
     }
 
     void expectNoStrayFiles() const {
         using Names = std::vector<std::string>;
         if (GetParam().link != Link::None) {
-            EXPECT_EQ(Listing(directory_), (Names{"daten.dat", "store"}));
-            EXPECT_EQ(Listing("store"), Names{"real.dat"});
-            EXPECT_EQ(Bytes("store/real.dat"), Bytes(StockFileName));
+            EXPECT_EQ(namesIn(m_directory), (Names{"daten.dat", "store"}));
+            EXPECT_EQ(namesIn("store"), Names{"real.dat"});
+            EXPECT_EQ(fileBytes("store/real.dat"), fileBytes(stockFileName));
         } else {
-            const bool exists = fs::exists(StockFileName);
-            EXPECT_EQ(Listing(directory_), exists ? Names{"daten.dat"} : Names{});
+            const bool exists = fs::exists(stockFileName);
+            EXPECT_EQ(namesIn(m_directory), exists ? Names{"daten.dat"} : Names{});
         }
     }
 };
 
 TEST_P(FailingStep, SaveLeavesTheOldFileOrTheNewOne) {
-    const auto after = Encode({19, 20});
+    const auto after = encodeRecords({19, 20});
     int step = 1;
     for (; step <= maxSteps; ++step) {
         SCOPED_TRACE("failing step " + std::to_string(step));
@@ -87,10 +87,10 @@ TEST_P(FailingStep, SaveLeavesTheOldFileOrTheNewOne) {
             EXPECT_FALSE(fileSystem.injected()) << "a failed step went unreported";
         } catch (const StockIoError& error) {
             EXPECT_TRUE(fileSystem.injected());
-            ExpectInjectedError(error);
+            expectInjectedError(error);
         }
         EXPECT_TRUE(fileSystem.openDescriptors().empty());
-        const auto onDisk = Bytes(dataPath());
+        const auto onDisk = fileBytes(dataPath());
         EXPECT_TRUE(onDisk == GetParam().before || onDisk == after);
         expectNoStrayFiles();
         if (!fileSystem.injected()) {
@@ -114,7 +114,7 @@ TEST_P(FailingStep, LoadReportsTheFailedStepAndKeepsWhatWasRead) {
             EXPECT_FALSE(fileSystem.injected()) << "a failed step went unreported";
         } catch (const StockIoError& error) {
             EXPECT_TRUE(fileSystem.injected());
-            ExpectInjectedError(error);
+            expectInjectedError(error);
         }
         EXPECT_TRUE(fileSystem.openDescriptors().empty());
         const bool complete = !fileSystem.injected();
@@ -130,7 +130,7 @@ TEST_P(FailingStep, LoadReportsTheFailedStepAndKeepsWhatWasRead) {
                 << loaded.first << ", " << loaded.second;
         }
         if (!GetParam().before.empty()) {
-            EXPECT_EQ(Bytes(dataPath()), GetParam().before);
+            EXPECT_EQ(fileBytes(dataPath()), GetParam().before);
         }
         if (complete)
             break;

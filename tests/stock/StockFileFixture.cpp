@@ -15,29 +15,29 @@ namespace fs = std::filesystem;
 void InTemporaryDirectory::SetUp() {
     std::string pattern = (fs::temp_directory_path() / "flaschomat-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
+    m_directory = pattern;
+    m_previous = fs::current_path();
+    fs::current_path(m_directory);
 }
 
 void InTemporaryDirectory::TearDown() {
-    fs::current_path(previous_);
-    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(directory_);
+    fs::current_path(m_previous);
+    fs::permissions(m_directory, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(m_directory);
 }
 
-std::vector<unsigned char> Bytes(const fs::path& path) {
+std::vector<unsigned char> fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+void writeFileBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<unsigned char> Encode(const std::vector<double>& values) {
+std::vector<unsigned char> encodeRecords(const std::vector<double>& values) {
     std::vector<unsigned char> bytes;
     for (double value : values) {
         const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -47,7 +47,7 @@ std::vector<unsigned char> Encode(const std::vector<double>& values) {
     return bytes;
 }
 
-std::vector<std::string> Listing(const fs::path& directory) {
+std::vector<std::string> namesIn(const fs::path& directory) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory))
         names.push_back(entry.path().filename().string());
@@ -55,7 +55,7 @@ std::vector<std::string> Listing(const fs::path& directory) {
     return names;
 }
 
-int RunInChild(const std::function<int()>& check, bool unprivileged) {
+int runInChild(const std::function<int()>& check, bool unprivileged) {
     const pid_t child = fork();
     if (child == 0) {
         constexpr uid_t nobody = 65534;

@@ -15,17 +15,17 @@ class InTemporaryDirectory : public testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    std::filesystem::path directory_;
+    std::filesystem::path m_directory;
 
   private:
-    std::filesystem::path previous_;
+    std::filesystem::path m_previous;
 };
 
-std::vector<unsigned char> Bytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
-std::vector<unsigned char> Encode(const std::vector<double>& values);
-std::vector<std::string> Listing(const std::filesystem::path& directory);
+std::vector<unsigned char> fileBytes(const std::filesystem::path& path);
+void writeFileBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+std::vector<unsigned char> encodeRecords(const std::vector<double>& values);
+std::vector<std::string> namesIn(const std::filesystem::path& directory);
 
 // Runs the check in a child process and returns its exit status (or 128 + signal). The child
 // drops root rights first when it has them, so that permission bits apply to it.
-int RunInChild(const std::function<int()>& check, bool unprivileged);
+int runInChild(const std::function<int()>& check, bool unprivileged);

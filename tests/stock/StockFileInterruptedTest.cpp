@@ -17,17 +17,17 @@ constexpr int killed = 128 + SIGKILL;
 // The process dies, as under SIGKILL or a power cut, just before call number killAt.
 class DyingFileSystem final : public SteppedFileSystem {
   public:
-    explicit DyingFileSystem(int killAt) : killAt_(killAt) {}
+    explicit DyingFileSystem(int killAt) : m_killAt(killAt) {}
 
   private:
     bool beforeStep() override {
-        if (++calls_ == killAt_)
+        if (++m_calls == m_killAt)
             std::raise(SIGKILL);
         return true;
     }
 
-    int killAt_;
-    int calls_ = 0;
+    int m_killAt;
+    int m_calls = 0;
 };
 
 using InterruptedSave = InTemporaryDirectory;
@@ -36,8 +36,8 @@ TEST_F(InterruptedSave, LeavesNothingThatOutlivesTheNextSave) {
     int step = 1;
     for (; step <= maxSteps; ++step) {
         SCOPED_TRACE("killed before step " + std::to_string(step));
-        WriteBytes(StockFileName, Encode({4, 20}));
-        const int status = RunInChild(
+        writeFileBytes(stockFileName, encodeRecords({4, 20}));
+        const int status = runInChild(
             [step] {
                 DyingFileSystem fileSystem(step);
                 SaveStock({19, 20}, fileSystem);
@@ -45,12 +45,12 @@ TEST_F(InterruptedSave, LeavesNothingThatOutlivesTheNextSave) {
             },
             false);
         ASSERT_TRUE(status == killed || status == 0) << status;
-        const auto onDisk = Bytes(StockFileName);
-        EXPECT_TRUE(onDisk == Encode({4, 20}) || onDisk == Encode({19, 20}));
+        const auto onDisk = fileBytes(stockFileName);
+        EXPECT_TRUE(onDisk == encodeRecords({4, 20}) || onDisk == encodeRecords({19, 20}));
 
         SaveStock({5, 6});
-        EXPECT_EQ(Bytes(StockFileName), Encode({5, 6}));
-        EXPECT_EQ(Listing(directory_), std::vector<std::string>{"daten.dat"});
+        EXPECT_EQ(fileBytes(stockFileName), encodeRecords({5, 6}));
+        EXPECT_EQ(namesIn(m_directory), std::vector<std::string>{"daten.dat"});
         if (status == 0)
             break;
     }
@@ -63,7 +63,7 @@ TEST_F(InterruptedSave, LeavesNothingThatOutlivesTheNextSave) {
 TEST_F(InterruptedSave, TidyingUpSparesWhatIsNotStale) {
     for (const char* name : {".daten.dat.123", ".daten.dat.456", ".daten.dat.backup", ".daten.dat.",
                              "daten.dat.789", ".other.dat.1"})
-        WriteBytes(name, Encode({1, 1}));
+        writeFileBytes(name, encodeRecords({1, 1}));
     const int inFlight = ::open(".daten.dat.123", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(inFlight, 0);
     ASSERT_EQ(::flock(inFlight, LOCK_EX | LOCK_NB), 0);
@@ -71,7 +71,7 @@ TEST_F(InterruptedSave, TidyingUpSparesWhatIsNotStale) {
     SaveStock({19, 20});
     ::close(inFlight);
 
-    EXPECT_EQ(Listing(directory_),
+    EXPECT_EQ(namesIn(m_directory),
               (std::vector<std::string>{".daten.dat.", ".daten.dat.123", ".daten.dat.backup",
                                         ".other.dat.1", "daten.dat", "daten.dat.789"}));
 }

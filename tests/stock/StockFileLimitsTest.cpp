@@ -12,11 +12,11 @@ class FileSizeLimit : public InTemporaryDirectory, public testing::WithParamInte
 // The kernel refuses to grow a file past RLIMIT_FSIZE: a write then stores part of the record or
 // nothing, exactly as on a disk that has just filled up.
 TEST_P(FileSizeLimit, SaveReportsDiskFullAndKeepsTheOldFile) {
-    const auto before = Encode({4, 20});
-    WriteBytes(StockFileName, before);
+    const auto before = encodeRecords({4, 20});
+    writeFileBytes(stockFileName, before);
     const rlim_t limit = GetParam();
 
-    const int status = RunInChild(
+    const int status = runInChild(
         [limit] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit bytes{limit, limit};
@@ -33,8 +33,8 @@ TEST_P(FileSizeLimit, SaveReportsDiskFullAndKeepsTheOldFile) {
         },
         false);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Bytes(StockFileName), before);
-    EXPECT_EQ(Listing(directory_), std::vector<std::string>{"daten.dat"});
+    EXPECT_EQ(fileBytes(stockFileName), before);
+    EXPECT_EQ(namesIn(m_directory), std::vector<std::string>{"daten.dat"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, FileSizeLimit, testing::Values(0, 4, 8, 12, 15));

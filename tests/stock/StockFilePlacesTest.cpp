@@ -20,26 +20,26 @@ constexpr uid_t root = 0;
 constexpr uid_t nobody = 65534;
 constexpr gid_t nogroup = 65534;
 
-const std::vector<unsigned char> before = Encode({4, 20});
-const std::vector<unsigned char> after = Encode({19, 20});
+const std::vector<unsigned char> before = encodeRecords({4, 20});
+const std::vector<unsigned char> after = encodeRecords({19, 20});
 
-uid_t OwnerOf(const char* path) {
+uid_t ownerOf(const char* path) {
     struct stat info {};
     return ::stat(path, &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
 }
 
-ino_t InodeOf(const char* path) {
+ino_t inodeOf(const char* path) {
     struct stat info {};
     return ::stat(path, &info) == 0 ? info.st_ino : 0;
 }
 
-void MakeOwned(const char* path, uid_t user, gid_t group, mode_t mode) {
+void makeOwned(const char* path, uid_t user, gid_t group, mode_t mode) {
     ASSERT_EQ(::chown(path, user, group), 0) << path;
     ASSERT_EQ(::chmod(path, mode), 0) << path;
 }
 
 // Saves (19, 20) from inside "room"; a child's exit status of 0 means that it succeeded.
-int SaveInRoom() {
+int saveInRoom() {
     if (::chdir("room") != 0)
         return 10;
     try {
@@ -68,9 +68,9 @@ const Place places[] = {
     {"OwnFileInDirectoryClosedToTheUser",
      [] {
          fs::create_directory("room");
-         WriteBytes("room/daten.dat", before);
-         MakeOwned("room", root, root, 0755);
-         MakeOwned("room/daten.dat", nobody, nogroup, 0644);
+         writeFileBytes("room/daten.dat", before);
+         makeOwned("room", root, root, 0755);
+         makeOwned("room/daten.dat", nobody, nogroup, 0644);
      },
      {"daten.dat"},
      nobody},
@@ -79,9 +79,9 @@ const Place places[] = {
     {"OthersFileInStickySharedDirectory",
      [] {
          fs::create_directory("room");
-         WriteBytes("room/daten.dat", before);
-         MakeOwned("room", root, root, 01777);
-         MakeOwned("room/daten.dat", root, nogroup, 0664);
+         writeFileBytes("room/daten.dat", before);
+         makeOwned("room", root, root, 01777);
+         makeOwned("room/daten.dat", root, nogroup, 0664);
      },
      {"daten.dat"},
      root},
@@ -89,9 +89,9 @@ const Place places[] = {
     {"DirectoryWithoutReadRight",
      [] {
          fs::create_directory("room");
-         WriteBytes("room/daten.dat", before);
-         MakeOwned("room/daten.dat", nobody, nogroup, 0644);
-         MakeOwned("room", nobody, nogroup, 0300);
+         writeFileBytes("room/daten.dat", before);
+         makeOwned("room/daten.dat", nobody, nogroup, 0644);
+         makeOwned("room", nobody, nogroup, 0300);
      },
      {"daten.dat"},
      nobody},
@@ -99,10 +99,10 @@ const Place places[] = {
     {"FileWithTwoNames",
      [] {
          fs::create_directory("room");
-         WriteBytes("room/daten.dat", before);
+         writeFileBytes("room/daten.dat", before);
          fs::create_hard_link("room/daten.dat", "room/other.dat");
-         MakeOwned("room/daten.dat", nobody, nogroup, 0644);
-         MakeOwned("room", nobody, nogroup, 0755);
+         makeOwned("room/daten.dat", nobody, nogroup, 0644);
+         makeOwned("room", nobody, nogroup, 0755);
      },
      {"daten.dat", "other.dat"},
      nobody},
@@ -114,16 +114,16 @@ TEST_P(SaveIn, SavesTheNewCountsAndKeepsTheFileItsOwner) {
     if (::geteuid() != root)
         GTEST_SKIP() << "handing files to another user needs root";
     const Place& row = GetParam();
-    fs::permissions(directory_, fs::perms(0755));
+    fs::permissions(m_directory, fs::perms(0755));
     row.prepare();
     ASSERT_FALSE(HasFailure());
 
-    EXPECT_EQ(RunInChild(SaveInRoom, true), 0);
-    EXPECT_EQ(Bytes("room/daten.dat"), after);
-    EXPECT_EQ(Listing("room"), row.namesAfter);
-    EXPECT_EQ(OwnerOf("room/daten.dat"), row.ownerAfter);
+    EXPECT_EQ(runInChild(saveInRoom, true), 0);
+    EXPECT_EQ(fileBytes("room/daten.dat"), after);
+    EXPECT_EQ(namesIn("room"), row.namesAfter);
+    EXPECT_EQ(ownerOf("room/daten.dat"), row.ownerAfter);
     for (const std::string& name : row.namesAfter)
-        EXPECT_EQ(Bytes("room/" + name), after) << name;
+        EXPECT_EQ(fileBytes("room/" + name), after) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveIn, testing::ValuesIn(places),
@@ -136,7 +136,7 @@ using Pipe = InTemporaryDirectory;
 TEST_F(Pipe, LinkedPipeTakesTheBytesOrFailsAtOnce) {
     fs::create_directory("store");
     ASSERT_EQ(::mkfifo("store/pipe", 0600), 0);
-    fs::create_symlink("store/pipe", StockFileName);
+    fs::create_symlink("store/pipe", stockFileName);
 
     try {
         SaveStock({19, 20});
@@ -157,8 +157,8 @@ TEST_F(Pipe, LinkedPipeTakesTheBytesOrFailsAtOnce) {
     EXPECT_EQ(received, after);
 
     EXPECT_TRUE(fs::is_fifo("store/pipe"));
-    EXPECT_TRUE(fs::is_symlink(StockFileName));
-    EXPECT_EQ(Listing("store"), std::vector<std::string>{"pipe"});
+    EXPECT_TRUE(fs::is_symlink(stockFileName));
+    EXPECT_EQ(namesIn("store"), std::vector<std::string>{"pipe"});
 }
 
 // Files the save creates get no room: the disk holds the old file but not a second copy.
@@ -167,35 +167,35 @@ class NoRoomForNewFiles final : public SteppedFileSystem {
     int open(const char* path, int flags, mode_t mode) override {
         const int fd = SteppedFileSystem::open(path, flags, mode);
         if (fd >= 0 && (flags & O_CREAT) != 0)
-            created_.insert(fd);
+            m_created.insert(fd);
         return fd;
     }
     ssize_t write(int fd, const void* buffer, size_t size) override {
-        if (created_.contains(fd)) {
+        if (m_created.contains(fd)) {
             errno = ENOSPC;
             return -1;
         }
         return SteppedFileSystem::write(fd, buffer, size);
     }
     int close(int fd) override {
-        created_.erase(fd);
+        m_created.erase(fd);
         return SteppedFileSystem::close(fd);
     }
 
   private:
-    std::set<int> created_;
+    std::set<int> m_created;
 };
 
 using NoRoom = InTemporaryDirectory;
 
 TEST_F(NoRoom, ForASecondCopyRewritesTheFileInPlace) {
-    WriteBytes(StockFileName, before);
-    const ino_t inode = InodeOf(StockFileName);
+    writeFileBytes(stockFileName, before);
+    const ino_t inode = inodeOf(stockFileName);
     NoRoomForNewFiles fileSystem;
     SaveStock({19, 20}, fileSystem);
-    EXPECT_EQ(Bytes(StockFileName), after);
-    EXPECT_EQ(InodeOf(StockFileName), inode);
-    EXPECT_EQ(Listing(directory_), std::vector<std::string>{"daten.dat"});
+    EXPECT_EQ(fileBytes(stockFileName), after);
+    EXPECT_EQ(inodeOf(stockFileName), inode);
+    EXPECT_EQ(namesIn(m_directory), std::vector<std::string>{"daten.dat"});
     EXPECT_TRUE(fileSystem.openDescriptors().empty());
 }
 
@@ -208,21 +208,21 @@ TEST_F(NoRoom, ForAMissingFileIsDiskFull) {
         EXPECT_EQ(error.code(), 101);
         EXPECT_STREQ(error.what(), "Disk full");
     }
-    EXPECT_TRUE(Listing(directory_).empty());
+    EXPECT_TRUE(namesIn(m_directory).empty());
 }
 
 // The same on a real file system: a tmpfs of one page, which the old file fills.
 TEST_F(NoRoom, OnAFullTmpfsRewritesTheFileInPlace) {
     constexpr int cannotMount = 77;
-    const int status = RunInChild(
+    const int status = runInChild(
         [] {
             if (::unshare(CLONE_NEWNS) != 0 ||
                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mkdir("small", 0755) != 0 ||
                 ::mount("tmpfs", "small", "tmpfs", 0, "size=4k") != 0)
                 return cannotMount;
-            WriteBytes("small/daten.dat", before);
-            WriteBytes("small/second-copy", before);
+            writeFileBytes("small/daten.dat", before);
+            writeFileBytes("small/second-copy", before);
             if (fs::file_size("small/second-copy") != 0)
                 return 2; // the tmpfs had room after all: the test would prove nothing
             fs::remove("small/second-copy");
@@ -234,9 +234,9 @@ TEST_F(NoRoom, OnAFullTmpfsRewritesTheFileInPlace) {
                 std::cerr << "save failed: " << error.what() << '\n';
                 return 4;
             }
-            if (Listing(".") != std::vector<std::string>{"daten.dat"})
+            if (namesIn(".") != std::vector<std::string>{"daten.dat"})
                 return 5;
-            return Bytes("daten.dat") == after ? 0 : 6;
+            return fileBytes("daten.dat") == after ? 0 : 6;
         },
         false);
     if (status == cannotMount)

@@ -23,7 +23,7 @@ void PrintTo(const LoadCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, std::size_t size) {
+std::vector<unsigned char> cut(std::vector<unsigned char> bytes, std::size_t size) {
     bytes.resize(size);
     return bytes;
 }
@@ -31,20 +31,20 @@ std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, std::size_t siz
 // The state before loading is (7, 7), so that what the file leaves untouched shows.
 const LoadCase loadCases[] = {
     {"Empty", {}, {0, 0}, 0},
-    {"ShortOfOneRecord", Cut(Encode({20}), 5), {0, 0}, 0},
-    {"OneRecord", Encode({20}), {20, 7}, 100},
-    {"TwelveBytes", Cut(Encode({20, 40}), 12), {20, 7}, 100},
-    {"FifteenBytes", Cut(Encode({20, 40}), 15), {20, 7}, 100},
-    {"TwoRecords", Encode({20, 40}), {20, 40}, 0},
-    {"ThreeRecords", Encode({20, 40, 60}), {20, 40}, 0},
-    {"TwoRecordsAndCrumbs", Cut(Encode({20, 40, 60}), 20), {20, 40}, 0},
+    {"ShortOfOneRecord", cut(encodeRecords({20}), 5), {0, 0}, 0},
+    {"OneRecord", encodeRecords({20}), {20, 7}, 100},
+    {"TwelveBytes", cut(encodeRecords({20, 40}), 12), {20, 7}, 100},
+    {"FifteenBytes", cut(encodeRecords({20, 40}), 15), {20, 7}, 100},
+    {"TwoRecords", encodeRecords({20, 40}), {20, 40}, 0},
+    {"ThreeRecords", encodeRecords({20, 40, 60}), {20, 40}, 0},
+    {"TwoRecordsAndCrumbs", cut(encodeRecords({20, 40, 60}), 20), {20, 40}, 0},
 };
 
 class LoadFromFile : public StockFile, public testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadFromFile, ReadsTheRecords) {
     const LoadCase& row = GetParam();
-    WriteBytes(StockFileName, row.bytes);
+    writeFileBytes(stockFileName, row.bytes);
     StockState state{7, 7};
     if (row.errorCode == 0) {
         LoadStock(state);
@@ -59,7 +59,7 @@ TEST_P(LoadFromFile, ReadsTheRecords) {
     }
     EXPECT_EQ(state.BottleCount, row.expected.BottleCount);
     EXPECT_EQ(state.FullCount, row.expected.FullCount);
-    EXPECT_EQ(Bytes(StockFileName), row.bytes);
+    EXPECT_EQ(fileBytes(stockFileName), row.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadFromFile, testing::ValuesIn(loadCases),
@@ -70,25 +70,25 @@ TEST_F(StockFile, MissingFileIsCreatedEmpty) {
     LoadStock(state);
     EXPECT_EQ(state.BottleCount, 0);
     EXPECT_EQ(state.FullCount, 0);
-    ASSERT_TRUE(fs::is_regular_file(StockFileName));
-    EXPECT_EQ(fs::file_size(StockFileName), 0u);
+    ASSERT_TRUE(fs::is_regular_file(stockFileName));
+    EXPECT_EQ(fs::file_size(stockFileName), 0u);
 
     SaveStock(state);
-    EXPECT_EQ(Bytes(StockFileName), std::vector<unsigned char>(16, 0));
+    EXPECT_EQ(fileBytes(stockFileName), std::vector<unsigned char>(16, 0));
 }
 
 TEST_F(StockFile, SavesTheDocumentedByteLayout) {
     SaveStock({19, 20});
     const std::vector<unsigned char> expected{0, 0, 0, 0, 0, 0, 0x33, 0x40,
                                               0, 0, 0, 0, 0, 0, 0x34, 0x40};
-    EXPECT_EQ(Bytes(StockFileName), expected);
-    EXPECT_EQ(Listing(directory_), std::vector<std::string>{"daten.dat"});
+    EXPECT_EQ(fileBytes(stockFileName), expected);
+    EXPECT_EQ(namesIn(m_directory), std::vector<std::string>{"daten.dat"});
 }
 
 TEST_F(StockFile, SaveReplacesLongerFileWithSixteenBytes) {
-    WriteBytes(StockFileName, Encode({1, 2, 3}));
+    writeFileBytes(stockFileName, encodeRecords({1, 2, 3}));
     SaveStock({5, 6});
-    EXPECT_EQ(Bytes(StockFileName), Encode({5, 6}));
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({5, 6}));
 }
 
 TEST_F(StockFile, HandMadeValuesSurviveBitForBit) {
@@ -99,13 +99,13 @@ TEST_F(StockFile, HandMadeValuesSurviveBitForBit) {
         SaveStock(saved);
         StockState loaded;
         LoadStock(loaded);
-        EXPECT_EQ(Encode({loaded.BottleCount, loaded.FullCount}),
-                  Encode({saved.BottleCount, saved.FullCount}));
+        EXPECT_EQ(encodeRecords({loaded.BottleCount, loaded.FullCount}),
+                  encodeRecords({saved.BottleCount, saved.FullCount}));
     }
 }
 
 TEST_F(StockFile, DirectoryOfThatNameIsAccessDenied) {
-    fs::create_directory(StockFileName);
+    fs::create_directory(stockFileName);
     for (auto step : {+[] {
                           StockState state;
                           LoadStock(state);
@@ -121,36 +121,36 @@ TEST_F(StockFile, DirectoryOfThatNameIsAccessDenied) {
             EXPECT_STREQ(error.what(), "File access denied");
         }
     }
-    EXPECT_TRUE(fs::is_directory(StockFileName));
-    EXPECT_EQ(Listing(directory_), std::vector<std::string>{"daten.dat"});
+    EXPECT_TRUE(fs::is_directory(stockFileName));
+    EXPECT_EQ(namesIn(m_directory), std::vector<std::string>{"daten.dat"});
 }
 
 TEST_F(StockFile, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     fs::create_directory("store");
-    WriteBytes("store/real.dat", Encode({3, 4}));
-    fs::create_symlink("store/real.dat", StockFileName);
+    writeFileBytes("store/real.dat", encodeRecords({3, 4}));
+    fs::create_symlink("store/real.dat", stockFileName);
 
     StockState state;
     LoadStock(state);
     EXPECT_EQ(state.BottleCount, 3);
     SaveStock({8, 9});
 
-    EXPECT_TRUE(fs::is_symlink(StockFileName));
-    EXPECT_EQ(Bytes("store/real.dat"), Encode({8, 9}));
-    EXPECT_EQ(Listing("store"), std::vector<std::string>{"real.dat"});
+    EXPECT_TRUE(fs::is_symlink(stockFileName));
+    EXPECT_EQ(fileBytes("store/real.dat"), encodeRecords({8, 9}));
+    EXPECT_EQ(namesIn("store"), std::vector<std::string>{"real.dat"});
 }
 
 TEST_F(StockFile, DanglingLinkGetsItsTargetCreated) {
     fs::create_directory("store");
-    fs::create_symlink("store/real.dat", StockFileName);
+    fs::create_symlink("store/real.dat", stockFileName);
     SaveStock({8, 9});
-    EXPECT_TRUE(fs::is_symlink(StockFileName));
-    EXPECT_EQ(Bytes("store/real.dat"), Encode({8, 9}));
+    EXPECT_TRUE(fs::is_symlink(stockFileName));
+    EXPECT_EQ(fileBytes("store/real.dat"), encodeRecords({8, 9}));
 }
 
 TEST_F(StockFile, LinkLoopIsAnInvalidName) {
-    fs::create_symlink("other.dat", StockFileName);
-    fs::create_symlink(StockFileName, "other.dat");
+    fs::create_symlink("other.dat", stockFileName);
+    fs::create_symlink(stockFileName, "other.dat");
     try {
         SaveStock({1, 2});
         FAIL() << "no error";
@@ -161,26 +161,26 @@ TEST_F(StockFile, LinkLoopIsAnInvalidName) {
 }
 
 TEST_F(StockFile, SaveKeepsPermissionBits) {
-    WriteBytes(StockFileName, Encode({1, 1}));
-    fs::permissions(StockFileName, fs::perms(0640));
+    writeFileBytes(stockFileName, encodeRecords({1, 1}));
+    fs::permissions(stockFileName, fs::perms(0640));
     SaveStock({2, 2});
-    EXPECT_EQ(fs::status(StockFileName).permissions() & fs::perms::mask, fs::perms(0640));
+    EXPECT_EQ(fs::status(stockFileName).permissions() & fs::perms::mask, fs::perms(0640));
 }
 
 TEST_F(StockFile, FirstFileFollowsTheUmask) {
     const mode_t previous = umask(027);
     SaveStock({2, 2});
     umask(previous);
-    EXPECT_EQ(fs::status(StockFileName).permissions() & fs::perms::mask, fs::perms(0640));
+    EXPECT_EQ(fs::status(stockFileName).permissions() & fs::perms::mask, fs::perms(0640));
 }
 
 TEST_F(StockFile, ReadOnlyFileIsAccessDeniedForLoadAndSave) {
-    const auto before = Encode({4, 20});
-    WriteBytes(StockFileName, before);
-    fs::permissions(StockFileName, fs::perms(0444));
-    fs::permissions(directory_, fs::perms(0777));
+    const auto before = encodeRecords({4, 20});
+    writeFileBytes(stockFileName, before);
+    fs::permissions(stockFileName, fs::perms(0444));
+    fs::permissions(m_directory, fs::perms(0777));
 
-    const int status = RunInChild(
+    const int status = runInChild(
         [] {
             StockState state;
             try {
@@ -201,8 +201,8 @@ TEST_F(StockFile, ReadOnlyFileIsAccessDeniedForLoadAndSave) {
         },
         true);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Bytes(StockFileName), before);
-    EXPECT_EQ(Listing(directory_), std::vector<std::string>{"daten.dat"});
+    EXPECT_EQ(fileBytes(stockFileName), before);
+    EXPECT_EQ(namesIn(m_directory), std::vector<std::string>{"daten.dat"});
 }
 
 } // namespace

@@ -43,7 +43,7 @@ class ErrorFromSystem : public testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(ErrorFromSystem, HasTheCodeAndTextTheUserSees) {
     const ErrnoCase& row = GetParam();
-    const StockIoError error = ErrorFromErrno(row.systemError);
+    const StockIoError error = errorFromErrno(row.systemError);
     EXPECT_EQ(error.code(), row.code);
     EXPECT_STREQ(error.what(), row.text);
     EXPECT_EQ(error.systemError(), row.systemError);

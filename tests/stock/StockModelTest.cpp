@@ -26,7 +26,7 @@ void PrintTo(const OperationCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-StockDisplay Apply(Operation operation, StockState& state) {
+StockDisplay apply(Operation operation, StockState& state) {
     switch (operation) {
     case Operation::Startup:
         return StartupDisplay(state);
@@ -38,7 +38,7 @@ StockDisplay Apply(Operation operation, StockState& state) {
     return {};
 }
 
-const std::string noBeer(NoBeerText);
+const std::string noBeer(noBeerText);
 
 // clang-format off
 const OperationCase operationCases[] = {
@@ -81,7 +81,7 @@ class StockOperation : public testing::TestWithParam<OperationCase> {};
 TEST_P(StockOperation, ChangesStateAndDisplay) {
     const OperationCase& row = GetParam();
     StockState state = row.before;
-    const StockDisplay display = Apply(row.operation, state);
+    const StockDisplay display = apply(row.operation, state);
 
     EXPECT_EQ(state.BottleCount, row.after.BottleCount);
     EXPECT_EQ(state.FullCount, row.after.FullCount);
@@ -90,7 +90,7 @@ TEST_P(StockOperation, ChangesStateAndDisplay) {
     EXPECT_EQ(display.BarColour, row.colour);
     EXPECT_EQ(display.LastCrateAlert, row.alert);
     if (row.fails)
-        EXPECT_EQ(display.Failure, std::string(DivisionByZeroText));
+        EXPECT_EQ(display.Failure, std::string(divisionByZeroText));
     else
         EXPECT_EQ(display.Failure, std::nullopt);
 }
