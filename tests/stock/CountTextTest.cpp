@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "Stock.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,7 @@ TEST_P(CountTextRow, WritesTheNumber) {
     EXPECT_EQ(CountText(row.number, row.separator), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CountTextRow, testing::ValuesIn(countTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, CountTextRow, testing::ValuesIn(countTextCases), RowName());
 
 class UserLocale : public testing::Test {
   protected:

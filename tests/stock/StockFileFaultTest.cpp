@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "SteppedFileSystem.h"
 #include "StockFile.h"
 #include "StockFileFixture.h"
@@ -138,7 +139,6 @@ TEST_P(FailingStep, LoadReportsTheFailedStepAndKeepsWhatWasRead) {
     EXPECT_LE(step, maxSteps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FailingStep, testing::ValuesIn(setups),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FailingStep, testing::ValuesIn(setups), RowName());
 
 } // namespace

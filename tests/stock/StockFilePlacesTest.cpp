@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "SteppedFileSystem.h"
 #include "StockFile.h"
 #include "StockFileFixture.h"
@@ -126,8 +127,7 @@ TEST_P(SaveIn, SavesTheNewCountsAndKeepsTheFileItsOwner) {
         EXPECT_EQ(fileBytes("room/" + name), after) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SaveIn, testing::ValuesIn(places),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SaveIn, testing::ValuesIn(places), RowName());
 
 using Pipe = InTemporaryDirectory;
 

@@ -1,4 +1,5 @@
 #include "StockFile.h"
+#include "RowName.h"
 #include "StockFileFixture.h"
 #include "StockIoError.h"
 
@@ -62,8 +63,7 @@ TEST_P(LoadFromFile, ReadsTheRecords) {
     EXPECT_EQ(fileBytes(stockFileName), row.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LoadFromFile, testing::ValuesIn(loadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LoadFromFile, testing::ValuesIn(loadCases), RowName());
 
 TEST_F(StockFile, MissingFileIsCreatedEmpty) {
     StockState state{7, 7};

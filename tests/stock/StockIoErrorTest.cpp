@@ -49,9 +49,8 @@ TEST_P(ErrorFromSystem, HasTheCodeAndTextTheUserSees) {
     EXPECT_EQ(error.systemError(), row.systemError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ErrorFromSystem, testing::ValuesIn(errnoCases),
-                         [](const auto& info) {
-                             return std::string(strerrorname_np(info.param.systemError));
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ErrorFromSystem, testing::ValuesIn(errnoCases), [](const auto& row) {
+    return std::string(strerrorname_np(row.param.systemError));
+});
 
 } // namespace

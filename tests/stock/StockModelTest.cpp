@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "Stock.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +96,7 @@ TEST_P(StockOperation, ChangesStateAndDisplay) {
         EXPECT_EQ(display.Failure, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, StockOperation, testing::ValuesIn(operationCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, StockOperation, testing::ValuesIn(operationCases), RowName());
 
 TEST(StockWalk, TwoCratesDownToEmpty) {
     StockState state;
@@ -196,7 +196,6 @@ TEST_P(HandMadeFile, SurvivesEveryOperation) {
     EXPECT_TRUE(bought.FullCount == bought.BottleCount || std::isnan(bought.BottleCount));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HandMadeFile, testing::ValuesIn(handMadeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, HandMadeFile, testing::ValuesIn(handMadeCases), RowName());
 
 } // namespace
