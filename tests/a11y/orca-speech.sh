@@ -217,4 +217,6 @@ status=0
 wait_for_exit "$program_pid" "$start_timeout" || status=$?
 program_pid=
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "--- what Orca said ---"
+cat "$speech_log"
 echo "ok: Orca spoke the window, its buttons, the counts, the alert and the info panel"
