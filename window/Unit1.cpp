@@ -1,11 +1,13 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "CountAnnouncer.h"
 #include "ErrorBox.h"
 #include "JpegPicture.h"
 #include "LastCrateAlert.h"
 #include "Stock.h"
 #include "StockFile.h"
+#include "WindowAccessibility.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -57,7 +59,10 @@ TForm1::TForm1(QWidget* parent)
       ui(std::make_unique<Ui::TForm1>()) {
     // Set before the controls exist, so that they take it over as they are created.
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, false));
+    InstallWindowAccessibility();
     ui->setupUi(this);
+    LeaveOutOfAccessibleTree(*ui->Image1);
+    countAnnouncer = new CountAnnouncer(this);
     setFixedSize(clientWidth, clientHeight);
     ApplyDesignLook();
     ShowBackgroundPicture();
@@ -153,14 +158,20 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
+    // Hidden with the focus inside, the panel would pass it on to "1 Kiste gekauft"; a keyboard
+    // user expects it back on "Info", where the panel was opened.
+    if (ui->Panel1->isAncestorOf(focusWidget()))
+        ui->Button3->setFocus();
     ui->Panel1->hide();
 }
 
 // The order is the one the user sees: label, bar, then the alert, and the colour only after the
 // alert has been dismissed. A failure leaves what was applied before it on screen.
 void TForm1::ApplyCountingResult(const StockDisplay& display) {
-    if (display.LabelText)
+    if (display.LabelText) {
         SetLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
+        countAnnouncer->announce(ui->Label2->text());
+    }
     if (display.BarPercent)
         ui->Gauge1->setProgress(*display.BarPercent);
     RaiseFailure(display);

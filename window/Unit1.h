@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CountAnnouncer;
 class QPushButton;
 struct StockDisplay;
 
@@ -44,6 +45,7 @@ class TForm1 : public QWidget {
     void ConnectButton(QPushButton* button, void (TForm1::*handler)());
 
     std::unique_ptr<Ui::TForm1> ui;
+    CountAnnouncer* countAnnouncer = nullptr;
     StockState Stock;
     bool savedSinceLastChange = false;
 };

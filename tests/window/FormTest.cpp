@@ -562,8 +562,6 @@ class FormTest : public QObject {
         QTest::addColumn<QString>("accessibleName");
         QTest::newRow("window") << ""
                                 << "FLASCHOMAT";
-        QTest::newRow("picture") << "Image1"
-                                 << "Hintergrundbild";
         QTest::newRow("title") << "Label1"
                                << "Titel: FLASCHOMAT";
         QTest::newRow("stock label follows its text") << "Label2"
@@ -592,17 +590,6 @@ class FormTest : public QObject {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
-    }
-
-    void barTellsItsValueToScreenReaders() {
-        WriteStockFile(StockBytes({19, 20}));
-        QVERIFY(openForm());
-        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&gauge1());
-        QVERIFY(bar && bar->valueInterface());
-        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 95);
-        QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("95"));
-        click("Button1");
-        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 100);
     }
 
   private:

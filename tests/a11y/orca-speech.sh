@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Flaschomat as a blind user meets it: Orca, Debian's screen reader, runs over
+# a private AT-SPI bus; the program runs on a private Xvfb and is used with the
+# keyboard alone. What Orca says is read from its speech log, the one its own
+# regression tests read: each utterance as a line "SPEECH OUTPUT: '...'",
+# written as Orca hands it to the synthesiser. There is no synthesiser here
+# (no speech server is configured), so nothing is heard and no sound device is
+# needed, but Orca presents everything as with speech on.
+#
+# Each key is pressed only after Orca has spoken the answer to the one before,
+# so no step depends on how fast Orca or the program is.
+#
+# usage: orca-speech.sh PROGRAM XWINDOW
+# Exit status: 0 passed, 1 failed, 77 skipped (Orca or the AT-SPI bus cannot start).
+set -euo pipefail
+
+skip_status=77
+if [ -z "${FLASCHOMAT_PRIVATE_BUS:-}" ]; then
+    if ! command -v dbus-run-session >/dev/null; then
+        echo "SKIP: dbus-run-session is missing"
+        exit "$skip_status"
+    fi
+    # A session bus of our own, so that nothing of the caller's desktop listens in.
+    exec env FLASCHOMAT_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+
+here=$(dirname "$0")
+source "$here/../../scripts/headless.sh"
+
+program=$(realpath "$1")
+xwindow=$(realpath "$2")
+title=FLASCHOMAT
+start_timeout=120  # seconds for Orca, the bus and the window to come up
+speech_timeout=60  # seconds for each expected utterance
+
+work=$(mktemp -d)
+speech_log="$work/speech.log"
+debug_log="$work/orca-debug.log"
+program_log="$work/program.log"
+wm_pid= bus_pid= orca_pid= program_pid=
+
+cleanup() {
+    local pid
+    for pid in "$program_pid" "$orca_pid" "$bus_pid" "$wm_pid"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait_for_exit "$pid" 20 2>/dev/null || true
+        fi
+    done
+    program_pid= orca_pid= bus_pid= wm_pid=
+    xvfb_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+show_logs() {
+    echo "--- what Orca said ---" >&2
+    cat "$speech_log" >&2 || true
+    # Orca writes its debug log in blocks; all of it is there once Orca has ended.
+    if [ -n "$orca_pid" ]; then
+        kill "$orca_pid" 2>/dev/null || true
+        wait_for_exit "$orca_pid" 20 2>/dev/null || true
+        orca_pid=
+    fi
+    echo "--- the events Orca saw last ---" >&2
+    grep -a "EVENT MANAGER: [a-z]*:" "$debug_log" | tail -n 40 >&2 || true
+    echo "--- program output ---" >&2
+    cat "$program_log" >&2 || true
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    show_logs
+    exit 1
+}
+
+skip() {
+    echo "SKIP: $*"
+    tail -n 20 "$work/orca.out" 2>/dev/null || true
+    exit "$skip_status"
+}
+
+for tool in orca /usr/libexec/at-spi-bus-launcher openbox; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh test)"
+done
+
+# Orca, its settings and the desktop settings it reads stay inside the work directory.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+export GSETTINGS_BACKEND=memory
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+xvfb_start || fail "could not start Xvfb"
+
+# A window manager, as on a desktop: it gives new windows the keyboard and gives
+# it back to the main window when a message box closes.
+openbox --sm-disable --startup "touch $work/wm-ready" >"$work/wm.out" 2>&1 &
+wm_pid=$!
+for ((tenth = 0; ; tenth++)); do
+    [ -e "$work/wm-ready" ] && break
+    [ "$tenth" -lt $((start_timeout * 10)) ] || fail "the window manager did not start"
+    sleep 0.1
+done
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.out" 2>&1 &
+bus_pid=$!
+
+# Orca loads this file of its user settings directory at start. It writes the
+# speech log to a file, a line as soon as it is spoken, and leaves Orca with no
+# speech server to start.
+mkdir -p "$HOME/orca"
+cat >"$HOME/orca/orca-customizations.py" <<CUSTOMIZATIONS
+import logging
+import orca.settings
+
+handler = logging.FileHandler("$speech_log", encoding="utf-8")
+handler.setFormatter(logging.Formatter("%(message)s"))
+logging.getLogger("speech").addHandler(handler)
+orca.settings.speechServerFactory = "none"
+orca.settings.speechFactoryModules = []
+CUSTOMIZATIONS
+
+orca --replace --user-prefs "$HOME/orca" --debug-file "$debug_log" >"$work/orca.out" 2>&1 &
+orca_pid=$!
+for ((tenth = 0; ; tenth++)); do
+    grep -aq "Screen reader on" "$speech_log" 2>/dev/null && break
+    kill -0 "$orca_pid" 2>/dev/null || skip "Orca ended before it was ready"
+    [ "$tenth" -lt $((start_timeout * 10)) ] || skip "Orca was not ready within $start_timeout s"
+    sleep 0.1
+done
+
+# Lines of Orca's log already matched; each expectation searches only after them.
+matched_lines=0
+
+# said TEXT: waits until Orca says something containing TEXT, after what was said so far.
+said() {
+    local text=$1 line tenth
+    for ((tenth = 0; tenth <= speech_timeout * 10; tenth++)); do
+        line=$(awk -v from="$matched_lines" -v text="$text" \
+            'NR > from && index($0, "SPEECH OUTPUT: ") && index($0, text) { print NR; exit }' \
+            "$speech_log")
+        if [ -n "$line" ]; then
+            matched_lines=$line
+            echo "Orca said: $(sed -n "${line}s/.*SPEECH OUTPUT: //p" "$speech_log")"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "Orca did not say \"$text\" within $speech_timeout s"
+}
+
+press() {
+    echo "key: $1"
+    xdotool key "$1" || fail "xdotool could not press $1"
+}
+
+# times_said TEXT: how often Orca said something containing TEXT.
+times_said() {
+    grep -a "SPEECH OUTPUT: " "$speech_log" | grep -c -F -- "$1" || true
+}
+
+# One bottle left of a crate of 20: the next take empties the stock.
+mkdir "$work/stock"
+printf '\x00\x00\x00\x00\x00\x00\xf0\x3f\x00\x00\x00\x00\x00\x00\x34\x40' >"$work/stock/daten.dat"
+(cd "$work/stock" && exec "$program") >"$program_log" 2>&1 &
+program_pid=$!
+window=$("$xwindow" wait "$title" "$start_timeout") || fail "the window did not appear"
+
+said "FLASCHOMAT frame"
+
+# Every button as Tab reaches it, round to the first again.
+press Tab
+said "1 Flasche entnommen push button"
+press Tab
+said "Info push button"
+press Tab
+said "1 Kiste gekauft push button"
+
+press Tab
+said "1 Flasche entnommen push button"
+press space
+said "notification Kein Bier mehr da!"
+
+press shift+Tab
+said "1 Kiste gekauft push button"
+press space
+said "notification Noch 20 Flaschen"
+
+# Taking the first bottle of the last crate: the count, then the alert, then the focus back.
+press Tab
+said "1 Flasche entnommen push button"
+press space
+said "notification Noch 19 Flaschen"
+said "ACHTUNG!!!! Die letzte Kiste KRUGWALD wurde soeben angebrochen. Denken Sie daran, Nachschub zu besorgen!"
+press Return
+said "1 Flasche entnommen push button"
+
+# The info panel: its button and its text as Tab reaches them, then back to "Info".
+press Tab
+said "Info push button"
+press space
+press Tab
+said "Schließen push button"
+press Tab
+said "Dieses Programm darf frei kopiert"
+press shift+Tab
+said "Schließen push button"
+press space
+said "Info push button"
+
+for count in "Kein Bier mehr da!" "Noch 20 Flaschen" "Noch 19 Flaschen"; do
+    [ "$(times_said "$count")" -eq 1 ] || fail "Orca said \"$count\" $(times_said "$count") times, not once"
+done
+
+"$xwindow" close "$title" 10 || fail "could not close the window"
+status=0
+wait_for_exit "$program_pid" "$start_timeout" || status=$?
+program_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "--- what Orca said ---"
+cat "$speech_log"
+echo "ok: Orca spoke the window, its buttons, the counts, the alert and the info panel"

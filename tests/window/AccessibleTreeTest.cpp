@@ -1,0 +1,133 @@
+// What a screen reader is shown of the window: the roles of its parts, the decoration left
+// out, and the notification that announces each new count. That Orca speaks it is shown by
+// tests/a11y with the real screen reader.
+#include "TGauge.h"
+#include "Unit1.h"
+#include "WindowFixture.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+class AccessibleTreeTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        workingDirectory.emplace();
+        WriteStockFile(StockBytes({19, 20}));
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() {
+        form.reset();
+        workingDirectory.reset();
+    }
+
+    void roles_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::newRow("window") << "" << QAccessible::Window;
+        QTest::newRow("Panel1") << "Panel1" << QAccessible::Pane;
+        QTest::newRow("Gauge1") << "Gauge1" << QAccessible::ProgressBar;
+        QTest::newRow("Label2") << "Label2" << QAccessible::StaticText;
+        QTest::newRow("Button1") << "Button1" << QAccessible::Button;
+    }
+    void roles() {
+        QFETCH(QString, name);
+        QFETCH(QAccessible::Role, role);
+        QCOMPARE(accessible(name)->role(), role);
+        if (!name.isEmpty())
+            QCOMPARE(accessible(name)->parent(), accessible(QString()));
+    }
+
+    void pictureIsLeftOut() {
+        QAccessibleInterface* window = accessible(QString());
+        QCOMPARE(window->indexOfChild(accessible("Image1")), -1);
+        QStringList children;
+        for (int i = 0; i < window->childCount(); ++i)
+            children.append(window->child(i)->object()->objectName());
+        QVERIFY2(!children.contains("Image1"), qPrintable(children.join(u' ')));
+        QVERIFY2(children.contains("Label2"), qPrintable(children.join(u' ')));
+        QVERIFY(!window->childAt(form->mapToGlobal(QPoint(150, 250)).x(),
+                                 form->mapToGlobal(QPoint(150, 250)).y()));
+    }
+
+    void barIsAReadOnlyIndicatorWithItsValue() {
+        QAccessibleInterface* bar = accessible("Gauge1");
+        QVERIFY(bar->state().readOnly);
+        // Without a value interface, AT-SPI offers no increase and decrease actions.
+        QVERIFY(!bar->valueInterface());
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Bestand in Prozent"));
+        QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("95%"));
+        QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("95"));
+        click("Button1");
+        QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("100%"));
+    }
+
+    void eachNewCountIsANotification_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("countText");
+        QTest::newRow("crate bought") << "Button1"
+                                      << "Noch 39 Flaschen";
+        QTest::newRow("bottle taken") << "Button2"
+                                      << "Noch 18 Flaschen";
+    }
+    void eachNewCountIsANotification() {
+        QFETCH(QString, button);
+        QFETCH(QString, countText);
+        control<QPushButton>(button).setFocus();
+        click(button);
+
+        QCOMPARE(control<QLabel>("Label2").text(), countText);
+        QAccessibleInterface* window = accessible(QString());
+        QStringList notifications;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            if (child->role() == QAccessible::Notification) {
+                notifications.append(child->text(QAccessible::Name));
+                QCOMPARE(child->parent(), window);
+                QCOMPARE(window->indexOfChild(child), i);
+            }
+        }
+        QCOMPARE(notifications, QStringList{countText});
+        QVERIFY(control<QPushButton>(button).hasFocus());
+    }
+
+    void closingThePanelGivesTheFocusBackToInfo() {
+        click("Button3");
+        control<QPushButton>("Button4").setFocus();
+        QTest::keyClick(&control<QPushButton>("Button4"), Qt::Key_Space);
+        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        QVERIFY(control<QPushButton>("Button3").hasFocus());
+    }
+
+  private:
+    template <class Widget> Widget& control(const QString& name) {
+        auto* widget = form->findChild<Widget*>(name);
+        if (!widget)
+            qFatal("the window has no control named %s", qPrintable(name));
+        return *widget;
+    }
+    // The window's interface for an empty name.
+    QAccessibleInterface* accessible(const QString& name) {
+        QObject* object =
+            name.isEmpty() ? static_cast<QObject*>(form.get()) : &control<QWidget>(name);
+        return QAccessible::queryAccessibleInterface(object);
+    }
+    void click(const QString& button) {
+        QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton);
+    }
+
+    std::optional<TemporaryWorkingDirectory> workingDirectory;
+    std::unique_ptr<TForm1> form;
+};
+
+QTEST_MAIN(AccessibleTreeTest)
+#include "AccessibleTreeTest.moc"
