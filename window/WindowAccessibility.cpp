@@ -39,19 +39,22 @@ class AccessibleWindow : public QAccessibleWidget {
     }
 };
 
-// Over AT-SPI, Qt gives everything with a value interface "increase" and "decrease" actions,
-// which a bar the user cannot set must not offer. So the bar tells its value as the text it
-// shows, in its description, and has no value interface.
-class AccessibleGauge : public QAccessibleWidget {
+// The bar tells its value, as it always has, but the user cannot set it. Over AT-SPI, Qt 6.4
+// adds "increase" and "decrease" actions to anything with a value; here they change nothing.
+class AccessibleGauge : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
     explicit AccessibleGauge(TGauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
     QString text(QAccessible::Text kind) const override {
-        const int percent = static_cast<const TGauge*>(widget())->Progress();
         if (kind == QAccessible::Value)
-            return QString::number(percent);
+            return QString::number(gauge()->Progress());
         if (kind == QAccessible::Description)
-            return QString::asprintf("%d%%", percent);
+            return QString::asprintf("%d%%", gauge()->Progress());
         return QAccessibleWidget::text(kind);
     }
     QAccessible::State state() const override {
@@ -59,6 +62,15 @@ class AccessibleGauge : public QAccessibleWidget {
         state.readOnly = true;
         return state;
     }
+
+    QVariant currentValue() const override { return gauge()->Progress(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return gauge()->maximum(); }
+    QVariant minimumValue() const override { return gauge()->minimum(); }
+    QVariant minimumStepSize() const override { return 0; }
+
+  private:
+    const TGauge* gauge() const { return static_cast<const TGauge*>(widget()); }
 };
 
 class AccessibleAnnouncement : public QAccessibleObject {

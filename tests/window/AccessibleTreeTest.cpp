@@ -62,12 +62,17 @@ class AccessibleTreeTest : public QObject {
     void barIsAReadOnlyIndicatorWithItsValue() {
         QAccessibleInterface* bar = accessible("Gauge1");
         QVERIFY(bar->state().readOnly);
-        // Without a value interface, AT-SPI offers no increase and decrease actions.
-        QVERIFY(!bar->valueInterface());
         QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Bestand in Prozent"));
         QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("95%"));
         QCOMPARE(bar->text(QAccessible::Value), QStringLiteral("95"));
+        QAccessibleValueInterface* value = bar->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), 95);
+        value->setCurrentValue(10);
+        QCOMPARE(value->currentValue().toInt(), 95);
+        QCOMPARE(form->findChild<TGauge*>("Gauge1")->Progress(), 95);
         click("Button1");
+        QCOMPARE(value->currentValue().toInt(), 100);
         QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("100%"));
     }
 
