@@ -1,4 +1,5 @@
 #include "ApplicationIdentity.h"
+#include "QtTranslations.h"
 #include "SessionEndSaver.h"
 #include "Unit1.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[]) {
     QApplication Application(argc, argv);
     PrepareApplication();
+    LoadQtGermanTranslations();
 
     TForm1 Form1;
     const SessionEndSaver saveWhenTheSessionEnds(Form1);

@@ -36,9 +36,10 @@ void TGauge::paintEvent(QPaintEvent*) {
     const QRect empty(inside.left() + fillWidth, inside.top(), inside.width() - fillWidth,
                       inside.height());
 
+    // The frame is an area filled black and then covered inside, not a drawn line: scaled by 1.5
+    // or 2, a line and an area round to different device pixels and leave a seam between them.
     QPainter painter(this);
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(rect(), Qt::black);
     painter.fillRect(filled, foreColor_);
     painter.fillRect(empty, Qt::white);
 

@@ -7,6 +7,7 @@
 #include "LastCrateAlert.h"
 #include "Stock.h"
 #include "StockFile.h"
+#include "TightButtonStyle.h"
 #include "WindowAccessibility.h"
 
 #include <QCloseEvent>
@@ -32,6 +33,15 @@ QFont PixelFont(const QString& family, int pixelSize, bool bold) {
 void SetBackground(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+}
+
+// A fixed background takes a fixed text colour too: the system's text colour is light under a
+// dark colour scheme and would vanish on white.
+void SetColours(QWidget& widget, const QColor& background, const QColor& text) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
     widget.setPalette(palette);
 }
 
@@ -83,21 +93,25 @@ void TForm1::ApplyDesignLook() {
     SetBackground(*this, palette().color(QPalette::Button));
 
     ui->Label1->setFont(PixelFont(QStringLiteral("Verdana"), 32, true));
-    QPalette titlePalette = ui->Label1->palette();
-    titlePalette.setColor(QPalette::Window, titleBlue);
-    titlePalette.setColor(QPalette::WindowText, Qt::white);
-    ui->Label1->setPalette(titlePalette);
+    SetColours(*ui->Label1, titleBlue, Qt::white);
     ui->Label1->adjustSize();
 
     ui->Label2->setFont(PixelFont(QStringLiteral("Verdana"), 21, true));
-    SetBackground(*ui->Label2, Qt::white);
+    // Black is the window-text colour of the desktops the window was designed for.
+    SetColours(*ui->Label2, Qt::white, Qt::black);
     ui->Label2->adjustSize();
 
     const QFont buttonFont = PixelFont(QStringLiteral("MS Sans Serif"), 11, true);
     ui->Button1->setFont(buttonFont);
     ui->Button2->setFont(buttonFont);
 
-    SetBackground(*ui->Panel1, titleBlue);
+    // 25 × 25 pixels leave "Info" no room for the padding some styles give a caption.
+    auto* infoStyle = new TightButtonStyle;
+    infoStyle->setParent(ui->Button3);
+    ui->Button3->setStyle(infoStyle);
+
+    // The panel's own caption lies under the memo; the memo keeps the system's colours.
+    SetColours(*ui->Panel1, titleBlue, Qt::black);
 }
 
 void TForm1::ShowBackgroundPicture() {

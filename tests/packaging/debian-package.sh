@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from this build tree with CPack, checks its files
-# and its derived dependencies, unpacks it into a temporary root and runs the
-# unpacked program once on a private Xvfb.
+# Builds the Debian package as packaging/build-deb.sh does, in a build tree of
+# its own, lets lintian check it, checks its files, dependencies and manual
+# pages, unpacks it into a temporary root and runs the unpacked program once on
+# a private Xvfb.
 #
-# usage: debian-package.sh BUILD_DIR XWINDOW
+# usage: debian-package.sh PACKAGE_BUILD_DIR XWINDOW
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
@@ -14,13 +15,17 @@ build_dir=$1 xwindow=$2
 expected_files=(
     ./usr/bin/flaschomat
     ./usr/share/applications/org.example.Flaschomat.desktop
+    ./usr/share/doc/flaschomat/changelog.gz
     ./usr/share/doc/flaschomat/copyright
     ./usr/share/icons/hicolor/32x32/apps/org.example.Flaschomat.png
     ./usr/share/icons/hicolor/48x48/apps/org.example.Flaschomat.png
     ./usr/share/icons/hicolor/scalable/apps/org.example.Flaschomat.svg
+    ./usr/share/man/de/man1/flaschomat.1.gz
+    ./usr/share/man/man1/flaschomat.1.gz
     ./usr/share/metainfo/org.example.Flaschomat.metainfo.xml
 )
-expected_depends=(libqt6widgets6 libjpeg62-turbo libasound2 qt6-qpa-plugins)
+expected_depends=(libqt6widgets6 libjpeg62-turbo libasound2 qt6-qpa-plugins qt6-translations-l10n)
+expected_recommends=(qt6-wayland)
 
 work=$(mktemp -d)
 cleanup() {
@@ -29,13 +34,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || {
-    cat "$work/cpack.log" >&2
-    fail "cpack could not build the package"
+bash "$here/../../packaging/build-deb.sh" "$build_dir" "$work/out" >"$work/build.log" 2>&1 || {
+    cat "$work/build.log" >&2
+    fail "the package could not be built"
 }
-if grep -q "CMake Warning\|CMake Error" "$work/cpack.log"; then
-    cat "$work/cpack.log" >&2
-    fail "cpack warned about the package settings"
+if grep -q "CMake Warning\|CMake Error" "$work/build.log"; then
+    cat "$work/build.log" >&2
+    fail "cmake or cpack warned about the package settings"
 fi
 debs=("$work"/out/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
@@ -50,11 +55,29 @@ wanted=$(printf '%s\n' "${expected_files[@]}" | sort)
 [ "$files" = "$wanted" ] || fail "the package holds other files than expected:
 $(diff <(echo "$wanted") <(echo "$files") || true)"
 
-depends=$(dpkg-deb -f "$deb" Depends)
-echo "Depends: $depends"
+# has_package FIELD PACKAGE: the control field names the package.
+has_package() {
+    grep -Eq "(^|, )$2( |,|$)" <<<"$(dpkg-deb -f "$deb" "$1")"
+}
+echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 for package in "${expected_depends[@]}"; do
-    grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+    has_package Depends "$package" || fail "Depends lacks $package"
 done
+echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+for package in "${expected_recommends[@]}"; do
+    has_package Recommends "$package" || fail "Recommends lacks $package"
+done
+
+# Errors fail the package; so do the tags of missing hardening, which lintian
+# counts as warnings or information only.
+lintian --display-info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
+    cat "$work/lintian.log" >&2
+    fail "lintian found errors"
+}
+if grep -E '^[EWI]: .*hardening-' "$work/lintian.log" >&2; then
+    fail "the program is built without some of the distribution's hardening flags"
+fi
+echo "lintian: $(grep -c '^[EWIP]: ' "$work/lintian.log" || true) remarks, no errors"
 
 root=$work/root
 dpkg -x "$deb" "$root"
@@ -66,8 +89,27 @@ file "$root/usr/share/icons/hicolor/32x32/apps/$icon.png" | grep -q '32 x 32' ||
 file "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" | grep -q '48 x 48' ||
     fail "the 48x48 icon is not 48 x 48 pixels"
 
+# manual_page PATH: the page as man shows it, with man's and groff's complaints.
+manual_page() {
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/$1" 2>&1
+}
+for page in usr/share/man/man1/flaschomat.1.gz usr/share/man/de/man1/flaschomat.1.gz; do
+    text=$(manual_page "$page")
+    ! grep -q 'warning' <<<"$text" || fail "man warns about $page: $text"
+    grep -q '^FLASCHOMAT(1)' <<<"$text" || fail "$page is not the page flaschomat(1)"
+    grep -q 'daten\.dat' <<<"$text" || fail "$page does not name daten.dat"
+done
+manual_page usr/share/man/de/man1/flaschomat.1.gz | tr -s ' \n' ' ' |
+    grep -q 'schreibt den Bestand in eine neue Datei daneben' ||
+    fail "the German manual page does not say how daten.dat is saved"
+
 session_begin "$root/usr/bin/flaschomat" "$xwindow"
 session_start_program
+# Desktops match the window to its desktop entry by the class of WM_CLASS.
+wm_class=$(xprop -id "$session_window" WM_CLASS | sed -E 's/.*, "(.*)"$/\1/')
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/org.example.Flaschomat.desktop")
+[ -n "$wm_class" ] && [ "$wm_class" = "$startup_class" ] ||
+    fail "the window's class '$wm_class' is not the desktop entry's StartupWMClass '$startup_class'"
 session_end close
 session_expect_stock "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
 echo "ok: the unpacked program started, closed cleanly and wrote a 16-byte daten.dat"

@@ -23,6 +23,26 @@ class PaintCounter : public QObject {
     }
 };
 
+// The colours met walking from a point in steps, each run of one colour as one letter: B black,
+// F the fill, W white, ? anything else. Pixels the picture was not painted with are skipped at
+// the start, for sizes that end in a fraction of a device pixel.
+QString ColoursAlong(const QImage& image, QPoint point, QPoint step, const QColor& fill,
+                     const QColor& unpainted) {
+    QString runs;
+    for (; image.rect().contains(point); point += step) {
+        const QColor colour = image.pixelColor(point);
+        if (runs.isEmpty() && colour == unpainted)
+            continue;
+        const QChar letter = colour == Qt::black   ? u'B'
+                             : colour == fill      ? u'F'
+                             : colour == Qt::white ? u'W'
+                                                   : u'?';
+        if (!runs.endsWith(letter))
+            runs += letter;
+    }
+    return runs;
+}
+
 } // namespace
 
 class GaugeTest : public QObject {
@@ -78,6 +98,48 @@ class GaugeTest : public QObject {
         QVERIFY(ninetyFive.textPixelsOverFill + ninetyFive.textPixelsOverWhite >
                 five.textPixelsOverFill + five.textPixelsOverWhite);
         QCOMPARE(gauge->text(), QStringLiteral("5%"));
+    }
+
+    // Scaled by a fraction, a one-pixel frame drawn as a line and a fill drawn as an area can
+    // round apart and leave a white seam between them.
+    void frameMeetsTheFillAtEveryScale_data() {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("1.25x") << 1.25;
+        QTest::newRow("1.5x") << 1.5;
+        QTest::newRow("2x") << 2.0;
+    }
+    void frameMeetsTheFillAtEveryScale() {
+        QFETCH(qreal, scale);
+        const QColor unpainted(255, 0, 255);
+        gauge->setProgress(100);
+        QPixmap picture((QSizeF(gauge->size()) * scale).toSize() + QSize(1, 1));
+        picture.setDevicePixelRatio(scale);
+        picture.fill(unpainted);
+        gauge->render(&picture);
+        const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+
+        const int right = image.width() - 1;
+        const int bottom = image.height() - 1;
+        const int column = image.width() / 10; // well left of the text
+        const int row = image.height() / 2;
+        QCOMPARE(ColoursAlong(image, {column, 0}, {0, 1}, green, unpainted).left(2), "BF");
+        QCOMPARE(ColoursAlong(image, {column, bottom}, {0, -1}, green, unpainted).left(2), "BF");
+        QCOMPARE(ColoursAlong(image, {0, row}, {1, 0}, green, unpainted).left(2), "BF");
+        QCOMPARE(ColoursAlong(image, {right, row}, {-1, 0}, green, unpainted).left(2), "BF");
+
+        // The text, in the fill's inverse, stays centred.
+        int left = right;
+        int last = -1;
+        for (int y = 0; y <= bottom; ++y)
+            for (int x = 0; x <= right; ++x)
+                if (image.pixelColor(x, y) == QColor(255, 127, 255)) {
+                    left = std::min(left, x);
+                    last = std::max(last, x);
+                }
+        QVERIFY(last >= 0);
+        const double centre = (left + last) / 2.0 / scale;
+        QVERIFY2(std::abs(centre - gaugeWidth / 2.0) <= 2, qPrintable(QString::number(centre)));
     }
 
     void clampsTheValue_data() {

@@ -1,17 +1,38 @@
 #include "ApplicationIdentity.h"
 #include "ErrorBox.h"
 #include "MessageBoxCatcher.h"
+#include "QtTranslations.h"
+#include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
 class TextsTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Qt's own texts are German too, under an English locale as under any other.
+    void memoContextMenuIsGerman() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        LoadQtGermanTranslations();
+        const TemporaryWorkingDirectory workingDirectory;
+        TForm1 form;
+        const std::unique_ptr<QMenu> menu(
+            form.findChild<QPlainTextEdit*>("Memo1")->createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text().remove(u'&').section(u'\t', 0, 0);
+        QCOMPARE(texts, QStringList({"Kopieren", "Alles auswählen"}));
+    }
+
     void errorBoxAddsAFullStop_data() {
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("shown");

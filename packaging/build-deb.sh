@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Debian package as Debian builds its own: a release build with the
+# distribution's compiler and linker flags (dpkg-buildflags, all hardening
+# features on), the binary stripped by CPack.
+#
+# usage: packaging/build-deb.sh [BUILD_DIR [OUTPUT_DIR]]
+#        (defaults: build/package and build/package/out)
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$(realpath -m "${1:-$source_dir/build/package}")
+output_dir=$(realpath -m "${2:-$build_dir/out}")
+
+# dpkg-buildflags maps the source directory away from the debugging paths
+# relative to the directory it runs in.
+cd "$source_dir"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+flag() { dpkg-buildflags --get "$1"; }
+
+# Passed explicitly rather than through the environment, which CMake reads
+# only when a build directory is configured for the first time.
+cmake -S "$source_dir" -B "$build_dir" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DFLASCHOMAT_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target flaschomat
+cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$output_dir"

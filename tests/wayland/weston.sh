@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs Flaschomat once on weston's headless backend, with no X server, and
+# closes its window the way the compositor does when the user closes it: an
+# xdg_toplevel.close event, slipped in by a proxy between the two. Checks that
+# the window runs natively with the desktop entry's app id and that the close
+# saves the stock.
+#
+# usage: weston.sh PROGRAM CLOSE_PROXY DESKTOP_ENTRY
+set -euo pipefail
+here=$(dirname "$0")
+source "$here/../../scripts/headless.sh"
+source "$here/wayland-session.sh"
+
+program=$(realpath "$1") proxy=$(realpath "$2") entry=$3
+app_id=$(basename "$entry" .desktop)
+
+trap wayland_cleanup EXIT
+weston_start
+unset DISPLAY
+
+mkfifo "$runtime/proxy-input"
+"$proxy" flaschomat-weston flaschomat-proxy <"$runtime/proxy-input" 2>"$runtime/proxy.log" &
+proxy_pid=$!
+exec 4>"$runtime/proxy-input"
+wait_until "the proxy listens" test -S "$runtime/flaschomat-proxy"
+
+# Qt chooses its platform itself: nothing tells it to use Wayland but the
+# compositor being there.
+(cd "$work" && WAYLAND_DISPLAY=flaschomat-proxy WAYLAND_DEBUG=client exec "$program") \
+    >"$program_log" 2>&1 &
+program_pid=$!
+wait_until "the window is shown" grep -q 'wl_surface@[0-9]*\.commit()' "$program_log"
+
+grep -q "set_app_id(\"$app_id\")" "$program_log" ||
+    fail "the window's app id is not \"$app_id\": $(grep -o 'set_app_id(.*)' "$program_log")"
+grep -q 'set_title("FLASCHOMAT")' "$program_log" || fail "the window's title is not FLASCHOMAT"
+toplevel=$(grep -o 'get_toplevel(new id xdg_toplevel@[0-9]*)' "$program_log" | grep -o '[0-9]*)$' |
+    tr -d ')')
+[ -n "$toplevel" ] || fail "the program made no xdg_toplevel"
+echo "window shown natively on Wayland: xdg_toplevel@$toplevel, app id $app_id"
+
+echo "close $toplevel" >&4
+expect_exit_and_saved_stock

@@ -1,0 +1,168 @@
+#include "Unit1.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Relative luminance and contrast ratio as the WCAG define them.
+double Luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The label's background is its most frequent colour; its ink is the pixel that stands out
+// most against that, the core of a letter stroke rather than an antialiased edge.
+double TextContrast(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    double best = 1;
+    for (const auto& [colour, count] : counts)
+        best = std::max(best, Contrast(QColor(colour), QColor(background)));
+    return best;
+}
+
+// Columns in which two pictures of the same size differ: the ink of whatever was drawn in one
+// of them only.
+int InkWidth(const QImage& with, const QImage& without) {
+    int left = with.width();
+    int right = -1;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < 0 ? 0 : right - left + 1;
+}
+
+QPalette DarkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(49, 54, 59));
+    palette.setColor(QPalette::WindowText, QColor(252, 252, 252));
+    palette.setColor(QPalette::Base, QColor(35, 38, 41));
+    palette.setColor(QPalette::Text, QColor(252, 252, 252));
+    palette.setColor(QPalette::Button, QColor(49, 54, 59));
+    palette.setColor(QPalette::ButtonText, QColor(252, 252, 252));
+    return palette;
+}
+
+// Makes a style the application's, with its own colours or with the given ones.
+bool UseStyle(const QString& name, const std::optional<QPalette>& palette = std::nullopt) {
+    QStyle* style = QStyleFactory::create(name);
+    if (!style)
+        return false;
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette ? *palette : style->standardPalette());
+    return true;
+}
+
+} // namespace
+
+class LookTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { workingDirectory.emplace(); }
+    void cleanup() {
+        form.reset();
+        workingDirectory.reset();
+    }
+
+    void countIsReadableUnderEveryScheme_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("darkPalette");
+        QTest::newRow("Fusion, dark palette") << "Fusion" << true;
+        QTest::newRow("Adwaita-Dark") << "Adwaita-Dark" << false;
+        QTest::newRow("Adwaita") << "Adwaita" << false;
+        QTest::newRow("Fusion") << "Fusion" << false;
+    }
+    void countIsReadableUnderEveryScheme() {
+        QFETCH(QString, style);
+        QFETCH(bool, darkPalette);
+        QVERIFY2(UseStyle(style, darkPalette ? std::optional(DarkPalette()) : std::nullopt),
+                 qPrintable("the style " + style + " is not installed"));
+        expectReadableCount();
+    }
+
+    // Run on X with the GTK platform theme and GTK's dark Adwaita: the colours come from GTK.
+    void countIsReadableUnderTheDesktopTheme() {
+        QVERIFY2(Luminance(QApplication::palette().color(QPalette::WindowText)) > 0.5,
+                 "the desktop theme in force is not a dark one");
+        expectReadableCount();
+    }
+
+    void infoCaptionIsWholeUnderEveryStyle_data() {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Adwaita") << "Adwaita";
+        QTest::newRow("Adwaita-Dark") << "Adwaita-Dark";
+        QTest::newRow("Windows") << "Windows";
+    }
+    void infoCaptionIsWholeUnderEveryStyle() {
+        QFETCH(QString, style);
+        QVERIFY(UseStyle(QStringLiteral("Fusion")));
+        const int fusionWidth = infoInkWidth();
+        QVERIFY2(fusionWidth > 10, qPrintable(QString::number(fusionWidth)));
+
+        QVERIFY2(UseStyle(style), qPrintable("the style " + style + " is not installed"));
+        QCOMPARE(infoInkWidth(), fusionWidth);
+        QCOMPARE(form->findChild<QPushButton*>("Button3")->size(), QSize(25, 25));
+    }
+
+  private:
+    void openForm() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void expectReadableCount() {
+        openForm();
+        const auto* label = form->findChild<QLabel*>("Label2");
+        const double contrast = TextContrast(form->grab(label->geometry()).toImage());
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
+    }
+
+    // The caption's width as drawn on the real button: the button drawn with and without it.
+    int infoInkWidth() {
+        openForm();
+        auto* button = form->findChild<QPushButton*>("Button3");
+        const QImage with = form->grab(button->geometry()).toImage();
+        const QString caption = button->text();
+        button->setText(QString());
+        const QImage without = form->grab(button->geometry()).toImage();
+        button->setText(caption);
+        return InkWidth(with, without);
+    }
+
+    std::optional<TemporaryWorkingDirectory> workingDirectory;
+    std::unique_ptr<TForm1> form;
+};
+
+QTEST_MAIN(LookTest)
+#include "LookTest.moc"
