@@ -100,7 +100,7 @@ for page in usr/share/man/man1/flaschomat.1.gz usr/share/man/de/man1/flaschomat.
     grep -q 'daten\.dat' <<<"$text" || fail "$page does not name daten.dat"
 done
 manual_page usr/share/man/de/man1/flaschomat.1.gz | tr -s ' \n' ' ' |
-    grep -q 'schreibt den Bestand in eine neue Datei daneben' ||
+    grep -q 'schreibt den Bestand in eine neue Datei daneben.*an Ort und Stelle neu geschrieben' ||
     fail "the German manual page does not say how daten.dat is saved"
 
 session_begin "$root/usr/bin/flaschomat" "$xwindow"
