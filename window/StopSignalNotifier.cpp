@@ -16,7 +16,6 @@ constexpr std::array stopSignals{SIGTERM, SIGHUP, SIGINT};
 
 int pipeReadEnd = -1;
 volatile sig_atomic_t pipeWriteEnd = -1;
-std::array<struct sigaction, stopSignals.size()> previousActions{};
 
 extern "C" void WriteSignalToPipe(int signalNumber) {
     const int savedErrno = errno;
@@ -44,17 +43,18 @@ StopSignalNotifier::StopSignalNotifier(QObject* parent) : QObject(parent) {
     action.sa_handler = WriteSignalToPipe;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < stopSignals.size(); ++i)
-        sigaction(stopSignals[i], &action, &previousActions[i]);
+    for (const int signalNumber : stopSignals)
+        sigaction(signalNumber, &action, nullptr);
 }
 
 StopSignalNotifier::~StopSignalNotifier() {
-    for (std::size_t i = 0; i < stopSignals.size(); ++i)
-        sigaction(stopSignals[i], &previousActions[i], nullptr);
+    for (const int signalNumber : stopSignals)
+        std::signal(signalNumber, SIG_IGN);
     delete notifier;
-    ::close(pipeWriteEnd);
-    ::close(pipeReadEnd);
+    const int writeEnd = pipeWriteEnd;
     pipeWriteEnd = -1;
+    ::close(writeEnd);
+    ::close(pipeReadEnd);
     pipeReadEnd = -1;
 }
 
