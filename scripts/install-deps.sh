@@ -5,7 +5,8 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev libjpeg62-turbo-dev libasound2-dev libx11-dev)
 run_packages=(qt6-qpa-plugins fonts-dejavu-core xvfb xauth imagemagick)
-test_packages=(libgtest-dev locales xdotool desktop-file-utils appstream dpkg-dev file)
+test_packages=(libgtest-dev locales xdotool desktop-file-utils appstream dpkg-dev file
+    weston qt6-wayland dbus at-spi2-core python3-pyatspi)
 bench_packages=(hyperfine time)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")
