@@ -29,8 +29,11 @@ session_begin() {
 # Starts the program in the working directory and waits until its window is shown.
 # With "error-box", the start-up shows an error box first (a failed load): it is
 # closed as a window manager's close box would, then the window follows.
+# E2E_PROGRAM_PRELOAD, when set, is preloaded into the program alone.
 session_start_program() {
-    (cd "$session_dir" && exec "$session_program") >"$session_log" 2>&1 &
+    (cd "$session_dir" &&
+        exec env ${E2E_PROGRAM_PRELOAD:+LD_PRELOAD="$E2E_PROGRAM_PRELOAD"} "$session_program") \
+        >"$session_log" 2>&1 &
     session_pid=$!
     if [ "${1:-}" = error-box ]; then
         "$session_xwindow" wait "$session_error_box_title" "$session_timeout" >/dev/null ||
