@@ -9,8 +9,8 @@ class QSocketNotifier;
 // at a time. Throws std::system_error when the pipe cannot be made.
 //
 // When it goes, the three signals are ignored from then on rather than given back to their
-// default action: it goes as the program ends, after the stock has been saved, and a late signal
-// must not turn that clean end into a killed program.
+// default action: it goes as the program ends, when the stock has been dealt with, and a late
+// signal must not turn that clean end into a killed program.
 class StopSignalNotifier : public QObject {
     Q_OBJECT
 
