@@ -13,7 +13,13 @@
 # Exit status 77 (skipped) when weston cannot start here.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# The runtime directory is private and set before the bus starts: the services
+# that the bus starts (the accessibility bus among them) put their sockets there,
+# else in one place under the home directory that parallel runs would share.
 if [ -z "${FLASCHOMAT_PRIVATE_BUS:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+    unset DISPLAY WAYLAND_DISPLAY
     FLASCHOMAT_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 source "$here/../../scripts/headless.sh"
@@ -35,10 +41,8 @@ trap cleanup EXIT
 session_dir=$(mktemp -d)
 session_log=$(mktemp)
 session_pid=
-runtime_dir=$(mktemp -d)
+runtime_dir=$XDG_RUNTIME_DIR
 weston_log=$(mktemp)
-export XDG_RUNTIME_DIR=$runtime_dir
-unset DISPLAY
 
 socket=flaschomat-$$
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
