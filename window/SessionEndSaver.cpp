@@ -10,7 +10,7 @@
 
 #include <cstdio>
 #include <exception>
-#include <system_error>
+#include <stdexcept>
 
 namespace {
 
@@ -69,7 +69,7 @@ SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
         auto* stopSignals = new StopSignalNotifier(this);
         connect(stopSignals, &StopSignalNotifier::stopRequested, this,
                 &SessionEndSaver::onStopSignal);
-    } catch (const std::system_error& error) {
+    } catch (const std::runtime_error& error) {
         PrintLine(QStringLiteral("Stop signals cannot be caught (%1): SIGTERM, SIGHUP and SIGINT "
                                  "end the program without saving")
                       .arg(QString::fromLocal8Bit(error.what())));

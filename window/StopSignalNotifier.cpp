@@ -5,9 +5,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
-#include <system_error>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +33,7 @@ StopSignalNotifier::StopSignalNotifier(QObject* parent) : QObject(parent) {
         throw std::logic_error("only one StopSignalNotifier may exist at a time");
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::system_error(errno, std::generic_category(), "pipe2");
+        throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
     pipeReadEnd = ends[0];
     pipeWriteEnd = ends[1];
 

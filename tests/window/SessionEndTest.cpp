@@ -256,6 +256,9 @@ class SessionEndTest : public QObject {
     }
 
     void failedStopSignalSetupIsReported() {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizers' own checks need the file descriptors that this test takes away");
+#endif
         saver.reset();
         StderrCapture errors;
         {
