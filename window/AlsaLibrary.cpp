@@ -23,6 +23,7 @@ const AlsaLibrary* Load() {
     const bool complete =
         Resolve(library, "snd_lib_error_set_handler", alsa.lib_error_set_handler) &&
         Resolve(library, "snd_pcm_open", alsa.pcm_open) &&
+        Resolve(library, "snd_pcm_nonblock", alsa.pcm_nonblock) &&
         Resolve(library, "snd_pcm_set_params", alsa.pcm_set_params) &&
         Resolve(library, "snd_pcm_writei", alsa.pcm_writei) &&
         Resolve(library, "snd_pcm_recover", alsa.pcm_recover) &&

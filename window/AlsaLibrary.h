@@ -7,6 +7,7 @@
 struct AlsaLibrary {
     decltype(&snd_lib_error_set_handler) lib_error_set_handler;
     decltype(&snd_pcm_open) pcm_open;
+    decltype(&snd_pcm_nonblock) pcm_nonblock;
     decltype(&snd_pcm_set_params) pcm_set_params;
     decltype(&snd_pcm_writei) pcm_writei;
     decltype(&snd_pcm_recover) pcm_recover;

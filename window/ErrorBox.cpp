@@ -6,6 +6,13 @@
 
 #include <exception>
 
+namespace {
+
+// What the box says about an error that carries no text of its own.
+const QString unknownErrorText = QStringLiteral("Unknown error");
+
+} // namespace
+
 QString ErrorBoxText(const QString& errorText) {
     if (!errorText.isEmpty() && errorText.back() > u'.')
         return errorText + u'.';
@@ -24,6 +31,9 @@ bool RunHandler(QWidget* parent, const std::function<void()>& handler) {
         return true;
     } catch (const std::exception& error) {
         ShowErrorBox(parent, QString::fromUtf8(error.what()));
+        return false;
+    } catch (...) {
+        ShowErrorBox(parent, unknownErrorText);
         return false;
     }
 }

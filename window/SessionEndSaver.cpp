@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -24,10 +25,13 @@ class QtLogoutControl : public LogoutControl {
     QSessionManager& manager;
 };
 
-void PrintError(const std::exception& error) {
-    const QString line = ApplicationTitle() + QStringLiteral(": ") +
-                         ErrorBoxText(QString::fromUtf8(error.what())) + u'\n';
+void PrintLine(const QString& text) {
+    const QString line = ApplicationTitle() + QStringLiteral(": ") + ErrorBoxText(text) + u'\n';
     std::fputs(line.toLocal8Bit().constData(), stderr);
+}
+
+void PrintError(const std::exception& error) {
+    PrintLine(QString::fromUtf8(error.what()));
 }
 
 // For the ways out where nobody can be asked.
@@ -57,8 +61,19 @@ void SaveAtLogout(TForm1& form, LogoutControl& logout) {
 }
 
 SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
-    : form(form), exitProgram(std::move(exitProgram)), stopSignals(new StopSignalNotifier(this)) {
-    connect(stopSignals, &StopSignalNotifier::stopRequested, this, &SessionEndSaver::onStopSignal);
+    : form(form), exitProgram(std::move(exitProgram)),
+      displayLoss([this] { SavePrintingError(this->form); }) {
+    // Without the pipe the program still runs and saves at close, logout and quit; only the stop
+    // signals keep their default action, and the user is told so.
+    try {
+        auto* stopSignals = new StopSignalNotifier(this);
+        connect(stopSignals, &StopSignalNotifier::stopRequested, this,
+                &SessionEndSaver::onStopSignal);
+    } catch (const std::runtime_error& error) {
+        PrintLine(QStringLiteral("Stop signals cannot be caught (%1): SIGTERM, SIGHUP and SIGINT "
+                                 "end the program without saving")
+                      .arg(QString::fromLocal8Bit(error.what())));
+    }
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SessionEndSaver::onAboutToQuit);
     connect(
         qGuiApp, &QGuiApplication::commitDataRequest, this,

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "DisplayLossHook.h"
+
 #include <QCoreApplication>
 #include <QObject>
 
 #include <functional>
 
-class StopSignalNotifier;
 class TForm1;
 
 // What the program may do while the desktop session ends: QSessionManager, seen through the two
@@ -23,10 +24,11 @@ class LogoutControl {
 // to the standard error output.
 void SaveAtLogout(TForm1& form, LogoutControl& logout);
 
-// Saves the stock as a close of the window does when the program ends without one: the desktop
-// session ends, the application quits, or SIGTERM, SIGHUP or SIGINT arrives. After such a signal
-// the program ends with status 0, or with 1 when the save failed (the error goes to the standard
-// error output, since nobody can be asked).
+// Saves the stock when the program ends without a close of the window: the desktop session ends,
+// the application quits, SIGTERM, SIGHUP or SIGINT arrives, or the display goes away. Unlike a
+// close, these save only when a click has changed the stock since it was loaded or last saved.
+// After a stop signal the program ends with status 0, or with 1 when the save failed; that error,
+// and one when the display went away, go to the standard error output, since nobody can be asked.
 class SessionEndSaver : public QObject {
     Q_OBJECT
 
@@ -42,6 +44,6 @@ class SessionEndSaver : public QObject {
 
     TForm1& form;
     ExitFunction exitProgram;
-    StopSignalNotifier* stopSignals;
     bool ending = false;
+    DisplayLossHook displayLoss;
 };

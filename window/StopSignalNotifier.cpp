@@ -5,9 +5,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
-#include <system_error>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -16,7 +17,6 @@ constexpr std::array stopSignals{SIGTERM, SIGHUP, SIGINT};
 
 int pipeReadEnd = -1;
 volatile sig_atomic_t pipeWriteEnd = -1;
-std::array<struct sigaction, stopSignals.size()> previousActions{};
 
 extern "C" void WriteSignalToPipe(int signalNumber) {
     const int savedErrno = errno;
@@ -33,7 +33,7 @@ StopSignalNotifier::StopSignalNotifier(QObject* parent) : QObject(parent) {
         throw std::logic_error("only one StopSignalNotifier may exist at a time");
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::system_error(errno, std::generic_category(), "pipe2");
+        throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
     pipeReadEnd = ends[0];
     pipeWriteEnd = ends[1];
 
@@ -44,17 +44,18 @@ StopSignalNotifier::StopSignalNotifier(QObject* parent) : QObject(parent) {
     action.sa_handler = WriteSignalToPipe;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < stopSignals.size(); ++i)
-        sigaction(stopSignals[i], &action, &previousActions[i]);
+    for (const int signalNumber : stopSignals)
+        sigaction(signalNumber, &action, nullptr);
 }
 
 StopSignalNotifier::~StopSignalNotifier() {
-    for (std::size_t i = 0; i < stopSignals.size(); ++i)
-        sigaction(stopSignals[i], &previousActions[i], nullptr);
+    for (const int signalNumber : stopSignals)
+        std::signal(signalNumber, SIG_IGN);
     delete notifier;
-    ::close(pipeWriteEnd);
-    ::close(pipeReadEnd);
+    const int writeEnd = pipeWriteEnd;
     pipeWriteEnd = -1;
+    ::close(writeEnd);
+    ::close(pipeReadEnd);
     pipeReadEnd = -1;
 }
 

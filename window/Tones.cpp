@@ -12,11 +12,15 @@ namespace {
 
 constexpr unsigned latencyUs = 100'000;
 
+// Opened without blocking: a device that another program holds fails at once (EBUSY) instead of
+// freezing the window until it is free. The writes then block as usual, so that the tones keep
+// their length.
 snd_pcm_t* openDefaultDevice(const AlsaLibrary& alsa) {
     snd_pcm_t* pcm = nullptr;
-    if (alsa.pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    if (alsa.pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return nullptr;
-    if (alsa.pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+    if (alsa.pcm_nonblock(pcm, 0) < 0 ||
+        alsa.pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                             toneSampleRateHz, 1, latencyUs) < 0) {
         alsa.pcm_close(pcm);
         return nullptr;

@@ -129,10 +129,11 @@ void TForm1::ConnectButton(QPushButton* button, void (TForm1::*handler)()) {
 }
 
 void TForm1::SaveBeforeExit() {
-    if (savedSinceLastChange)
+    const std::lock_guard lock(stockLock);
+    if (!stockHasUnsavedChanges)
         return;
     SaveStock(Stock);
-    savedSinceLastChange = true;
+    stockHasUnsavedChanges = false;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -153,18 +154,17 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
+    const std::lock_guard lock(stockLock);
     SaveStock(Stock);
-    savedSinceLastChange = true;
+    stockHasUnsavedChanges = false;
 }
 
 void TForm1::Button1Click() {
-    savedSinceLastChange = false;
-    ApplyCountingResult(BuyCrate(Stock));
+    ApplyCountingResult(ChangeStock(BuyCrate));
 }
 
 void TForm1::Button2Click() {
-    savedSinceLastChange = false;
-    ApplyCountingResult(TakeBottle(Stock));
+    ApplyCountingResult(ChangeStock(TakeBottle));
 }
 
 void TForm1::Button3Click() {
@@ -177,6 +177,12 @@ void TForm1::Button4Click() {
     if (ui->Panel1->isAncestorOf(focusWidget()))
         ui->Button3->setFocus();
     ui->Panel1->hide();
+}
+
+StockDisplay TForm1::ChangeStock(StockDisplay (*operation)(StockState&)) {
+    const std::lock_guard lock(stockLock);
+    stockHasUnsavedChanges = true;
+    return operation(Stock);
 }
 
 // The order is the one the user sees: label, bar, then the alert, and the colour only after the

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
 
 class CountAnnouncer;
 class QPushButton;
@@ -24,8 +25,10 @@ class TForm1 : public QWidget {
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Saves the stock as closing the window does, for a program that ends some other way;
-    // does nothing when nothing has changed since the last save. Throws StockIoError.
+    // Saves the stock as closing the window does, for a program that ends some other way, but
+    // only when a click has changed it since it was loaded or last saved: what the user did not
+    // change is never written (a failed load must not put zeros over an intact file).
+    // Safe to call from any thread. Throws StockIoError.
     void SaveBeforeExit();
 
   protected:
@@ -41,11 +44,15 @@ class TForm1 : public QWidget {
 
     void ApplyDesignLook();
     void ShowBackgroundPicture();
+    StockDisplay ChangeStock(StockDisplay (*operation)(StockState&));
     void ApplyCountingResult(const StockDisplay& display);
     void ConnectButton(QPushButton* button, void (TForm1::*handler)());
 
     std::unique_ptr<Ui::TForm1> ui;
     CountAnnouncer* countAnnouncer = nullptr;
+    // SaveBeforeExit may run on a thread of the toolkit's own when the display goes away, so the
+    // stock and its flag are changed and saved only under this lock.
+    std::mutex stockLock;
     StockState Stock;
-    bool savedSinceLastChange = false;
+    bool stockHasUnsavedChanges = false;
 };

@@ -5,8 +5,10 @@
 #
 # usage: clicks.sh PROGRAM XWINDOW STOCK_BEFORE CLICKS ENDING STOCK_AFTER
 #   STOCK_BEFORE, STOCK_AFTER  the stock file as hex bytes; STOCK_BEFORE "" for none
-#   CLICKS                     words: crate ("1 Kiste gekauft"), bottle ("1 Flasche entnommen")
-#   ENDING                     close (WM_DELETE_WINDOW) or a signal: TERM, HUP, INT
+#   CLICKS                     words: crate ("1 Kiste gekauft"), bottle ("1 Flasche entnommen");
+#                              a leading error-box: the start shows one, which is closed first
+#   ENDING                     close (WM_DELETE_WINDOW), display (the X server is ended)
+#                              or a signal: TERM, HUP, INT
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
@@ -23,7 +25,12 @@ session_begin "$program" "$xwindow"
 if [ -n "$stock_before" ]; then
     hex_to_file "$stock_before" "$session_dir/daten.dat"
 fi
-session_start_program
+start_with=
+if [[ "$clicks" == error-box* ]]; then
+    start_with=error-box
+    clicks=${clicks#error-box}
+fi
+session_start_program $start_with
 
 for click in $clicks; do
     case "$click" in

@@ -3,6 +3,7 @@
 # session_begin PROGRAM XWINDOW first and session_cleanup from an EXIT trap.
 
 session_title=FLASCHOMAT
+session_error_box_title=flaschomat
 session_timeout=60
 
 fail() {
@@ -26,9 +27,19 @@ session_begin() {
 }
 
 # Starts the program in the working directory and waits until its window is shown.
+# With "error-box", the start-up shows an error box first (a failed load): it is
+# closed as a window manager's close box would, then the window follows.
+# E2E_PROGRAM_PRELOAD, when set, is preloaded into the program alone.
 session_start_program() {
-    (cd "$session_dir" && exec "$session_program") >"$session_log" 2>&1 &
+    (cd "$session_dir" &&
+        exec env ${E2E_PROGRAM_PRELOAD:+LD_PRELOAD="$E2E_PROGRAM_PRELOAD"} "$session_program") \
+        >"$session_log" 2>&1 &
     session_pid=$!
+    if [ "${1:-}" = error-box ]; then
+        "$session_xwindow" wait "$session_error_box_title" "$session_timeout" >/dev/null ||
+            fail "the error box \"$session_error_box_title\" did not appear"
+        "$session_xwindow" close "$session_error_box_title" 10 || fail "could not close the error box"
+    fi
     session_window=$("$session_xwindow" wait "$session_title" "$session_timeout") ||
         fail "the window \"$session_title\" did not appear"
 }
@@ -51,11 +62,18 @@ session_click() {
     session_sync
 }
 
-# session_end close|TERM|HUP|INT: closes the window with WM_DELETE_WINDOW or
-# sends the signal, then waits for the program and checks that it ended with 0.
+# session_end close|display|TERM|HUP|INT: closes the window with
+# WM_DELETE_WINDOW, ends the X server under the program, or sends the signal;
+# then waits for the program and checks its exit status: 0, or 1 after the X
+# server has gone (Qt ends the program so).
 session_end() {
+    local expected=0
     if [ "$1" = close ]; then
         "$session_xwindow" close "$session_title" 10 || fail "could not send WM_DELETE_WINDOW"
+    elif [ "$1" = display ]; then
+        session_sync
+        xvfb_stop
+        expected=1
     else
         session_sync
         kill -"$1" "$session_pid" || fail "could not send SIG$1"
@@ -63,7 +81,7 @@ session_end() {
     local status=0
     wait_for_exit "$session_pid" "$session_timeout" || status=$?
     session_pid=
-    [ "$status" -eq 0 ] || fail "the program ended with status $status after '$1'"
+    [ "$status" -eq "$expected" ] || fail "the program ended with status $status after '$1'"
 }
 
 # Writes hex bytes ("00 80 43 40 ...") to a file.

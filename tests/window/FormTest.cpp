@@ -1,6 +1,7 @@
 #include "ApplicationIdentity.h"
 #include "LastCrateAlert.h"
 #include "MessageBoxCatcher.h"
+#include "SignalMeasure.h"
 #include "TGauge.h"
 #include "TPanel.h"
 #include "TonesWaveform.h"
@@ -15,9 +16,14 @@
 #include <QScreen>
 #include <QTest>
 
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -73,6 +79,15 @@ class PaintRecorder : public QObject {
     QList<std::pair<QString, Clock::time_point>> labelPaints;
     QList<std::pair<int, Clock::time_point>> gaugePaints;
 };
+
+constexpr std::size_t samplesPerAlertTone = 4800; // 100 ms at 48 kHz
+
+std::vector<std::int16_t> Samples(const QByteArray& raw) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(raw.size()) / 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
+    return samples;
+}
 
 QByteArray ExpectedAlertSamples() {
     QByteArray bytes;
@@ -156,7 +171,19 @@ class FormTest : public QObject {
 
         QFile tones(alertToneCapture);
         QVERIFY(tones.open(QIODevice::ReadOnly));
-        QVERIFY(tones.readAll() == ExpectedAlertSamples());
+        const QByteArray played = tones.readAll();
+        QVERIFY(played == ExpectedAlertSamples());
+        // The pitch against the frequencies written out: the samples above come from the program's
+        // own table and would follow a wrong one.
+        const std::vector<std::int16_t> samples = Samples(played);
+        const std::array expectedHz{200, 220, 240, 260, 280, 300, 320, 340, 360, 380};
+        QCOMPARE(samples.size(), expectedHz.size() * samplesPerAlertTone);
+        for (std::size_t i = 0; i < expectedHz.size(); ++i) {
+            const double measuredHz = MeasureFrequencyHz(
+                std::span(samples).subspan(i * samplesPerAlertTone, samplesPerAlertTone), 48000);
+            QVERIFY2(std::abs(measuredHz - expectedHz[i]) < 1,
+                     qPrintable(QStringLiteral("tone %1: %2 Hz").arg(i + 1).arg(measuredHz)));
+        }
 
         QCOMPARE(label2().text(), QStringLiteral("Noch 19 Flaschen"));
         QCOMPARE(gauge1().Progress(), percent);

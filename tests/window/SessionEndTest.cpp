@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "WindowFixture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +70,8 @@ bool CatchesSignal(qint64 pid, int signalNumber) {
     }
     return false;
 }
+
+enum class Ending { stopSignal, logout, quit, displayLost };
 
 } // namespace
 
@@ -184,24 +188,163 @@ class SessionEndTest : public QObject {
         QCOMPARE(ReadStockFile(), StockBytes({40, 40}));
     }
 
-    void programSavesOnSigterm() {
+    void endingWithoutAClickWritesNothing_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<Ending>("ending");
+        // 12 bytes: the second record cannot be read, the load fails and the state is (30, 0).
+        const QByteArray failedLoad = StockBytes({30, 40}).left(12);
+        QTest::newRow("failed load, stop signal") << failedLoad << Ending::stopSignal;
+        QTest::newRow("failed load, logout") << failedLoad << Ending::logout;
+        QTest::newRow("failed load, quit") << failedLoad << Ending::quit;
+        QTest::newRow("failed load, display lost") << failedLoad << Ending::displayLost;
+        QTest::newRow("loaded stock, stop signal")
+            << StockBytes({30, 40, 99}) << Ending::stopSignal;
+    }
+    void endingWithoutAClickWritesNothing() {
+        QFETCH(QByteArray, stored);
+        QFETCH(Ending, ending);
+        reopenWith(stored);
+
+        end(ending);
+        QCOMPARE(ReadStockFile(), stored);
+    }
+
+    void displayLossWarnings_data() {
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("X server gone")
+            << "The X11 connection broke (error 1). Did the X11 server die?" << true;
+        QTest::newRow("X server gone, Xlib")
+            << "The X11 connection broke: I/O error (code 1)" << true;
+        QTest::newRow("compositor gone")
+            << "The Wayland connection broke. Did the Wayland compositor die?" << true;
+        QTest::newRow("Wayland protocol error")
+            << "The Wayland connection experienced a fatal error: Protocol error" << true;
+        QTest::newRow("any other warning") << "This plugin does not support raise()" << false;
+    }
+    void displayLossWarnings() {
+        QFETCH(QString, warning);
+        QFETCH(bool, saves);
+        buyCrate();
+
+        // The warning still reaches the handler installed before (here the test's own).
+        QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
+        qWarning("%s", qPrintable(warning));
+        QCOMPARE(ReadStockFile(), saves ? StockBytes({20, 20}) : QByteArray());
+    }
+
+    void failedSaveWhenTheDisplayIsLostIsPrinted() {
+        buyCrate();
+        BlockStockFile();
+        StderrCapture errors;
+        QTest::ignoreMessage(QtWarningMsg, "The X11 connection broke (error 1).");
+        qWarning("The X11 connection broke (error 1).");
+        QCOMPARE(errors.text(), ApplicationTitle() + QStringLiteral(": File access denied.\n"));
+    }
+
+    void stopSignalsAfterTheEndAreIgnored() {
+        buyCrate();
+        std::raise(SIGTERM);
+        QTRY_COMPARE(exitStatuses, QList<int>{0});
+        saver.reset(); // as the program's main() returns
+
+        // The default action would end this test here, as it ended the program with 143.
+        for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGTERM})
+            std::raise(signalNumber);
+        QCOMPARE(exitStatuses, QList<int>{0});
+        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+    }
+
+    void failedStopSignalSetupIsReported() {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizers' own checks need the file descriptors that this test takes away");
+#endif
+        saver.reset();
+        StderrCapture errors;
+        {
+            // Room for one more file descriptor only: the signal pipe needs two.
+            const int lowestFree = ::dup(STDIN_FILENO);
+            ::close(lowestFree);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            const rlimit saved = limit;
+            limit.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            saver = std::make_unique<SessionEndSaver>(
+                *form, [this](int status) { exitStatuses.append(status); });
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        }
+        QCOMPARE(errors.text(),
+                 ApplicationTitle() + QStringLiteral(": Stop signals cannot be caught (pipe2: Too "
+                                                     "many open files): SIGTERM, SIGHUP and SIGINT "
+                                                     "end the program without saving.\n"));
+        // Everything else goes on.
+        buyCrate();
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+    }
+
+    void programEndsWithZeroOnStopSignals_data() {
+        QTest::addColumn<bool>("burst");
+        QTest::newRow("one SIGTERM") << false;
+        QTest::newRow("SIGTERM until it has ended") << true;
+    }
+    void programEndsWithZeroOnStopSignals() {
+        QFETCH(bool, burst);
         saver.reset(); // the program installs its own handlers
-        WriteStockFile(StockBytes({30, 40, 99}));
+        const QByteArray stored = StockBytes({30, 40, 99});
+        WriteStockFile(stored);
         QProcess program;
         program.start(QStringLiteral(FLASCHOMAT_PROGRAM));
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(program.processId(), SIGTERM), 20000);
 
         program.terminate();
-        QVERIFY(program.waitForFinished(20000));
+        const QDeadlineTimer deadline(20000);
+        while (burst && !program.waitForFinished(1) && !deadline.hasExpired())
+            program.terminate();
+        program.waitForFinished(20000);
+        QCOMPARE(program.state(), QProcess::NotRunning);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(ReadStockFile(), StockBytes({30, 40}));
+        // Nothing was clicked: the file is left exactly as it was.
+        QCOMPARE(ReadStockFile(), stored);
     }
 
   private:
     void buyCrate() {
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    }
+
+    // A new window and saver that load the given stock file.
+    void reopenWith(const QByteArray& stored) {
+        saver.reset();
+        form.reset();
+        WriteStockFile(stored);
+        form = std::make_unique<TForm1>();
+        saver = std::make_unique<SessionEndSaver>(
+            *form, [this](int status) { exitStatuses.append(status); });
+    }
+
+    void end(Ending ending) {
+        switch (ending) {
+        case Ending::stopSignal:
+            std::raise(SIGTERM);
+            QTRY_COMPARE(exitStatuses, QList<int>{0});
+            break;
+        case Ending::logout: {
+            FakeLogout logout(false);
+            SaveAtLogout(*form, logout);
+            break;
+        }
+        case Ending::quit:
+            QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+            break;
+        case Ending::displayLost:
+            QTest::ignoreMessage(QtWarningMsg, "The X11 connection broke (error 1).");
+            qWarning("The X11 connection broke (error 1).");
+            break;
+        }
     }
 
     std::optional<TemporaryWorkingDirectory> workingDirectory;

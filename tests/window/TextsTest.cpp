@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -93,13 +94,23 @@ class TextsTest : public QObject {
         QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     }
 
+    void handlerErrorEndsInTheErrorBox_data() {
+        QTest::addColumn<std::function<void()>>("handler");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("std::exception")
+            << std::function<void()>([] { throw std::runtime_error("File access denied"); })
+            << "File access denied.";
+        // Nothing may cross Qt's frames, whatever a handler throws.
+        QTest::newRow("not a std::exception")
+            << std::function<void()>([] { throw 42; }) << "Unknown error.";
+    }
     void handlerErrorEndsInTheErrorBox() {
+        QFETCH(std::function<void()>, handler);
+        QFETCH(QString, shown);
         MessageBoxCatcher catcher;
-        const bool ranToEnd =
-            RunHandler(nullptr, [] { throw std::runtime_error("File access denied"); });
-        QVERIFY(!ranToEnd);
+        QVERIFY(!RunHandler(nullptr, handler));
         QCOMPARE(catcher.boxes().size(), 1);
-        QCOMPARE(catcher.boxes()[0].text, QStringLiteral("File access denied."));
+        QCOMPARE(catcher.boxes()[0].text, shown);
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Critical);
         QCOMPARE(catcher.boxes()[0].title, ApplicationTitle());
     }
