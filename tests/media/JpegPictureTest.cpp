@@ -18,7 +18,7 @@ QByteArray ReadFile(const QString& path) {
 }
 
 QByteArray Background() {
-    return ReadFile(QStringLiteral(":/background.jpg"));
+    return ReadFile(QStringLiteral(RESOURCES_DIR "/background.jpg"));
 }
 
 QByteArray Fixture(const char* name) {
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"Text", [](const QByteArray&) { return QByteArray("Noch 20 Flaschen"); }},
         DamagedCase{"PngPicture",
                     [](const QByteArray&) {
-                        return ReadFile(QStringLiteral(":/icons/flaschomat-32.png"));
+                        return ReadFile(QStringLiteral(RESOURCES_DIR "/icons/flaschomat-32.png"));
                     }},
         DamagedCase{"GarbageAfterStartMarker",
                     [](const QByteArray&) {

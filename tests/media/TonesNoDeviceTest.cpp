@@ -2,38 +2,45 @@
 // device cannot be opened, as on a machine without a sound card.
 #include "Tones.h"
 
+#include "AlertToneList.h"
+#include "RowName.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
+#include <functional>
 
 namespace {
 
-TEST(TonesNoDeviceTest, AlertStillTakesItsFullTimeSilently) {
-    std::array<Tone, 10> tones{};
-    for (int i = 1; i <= 10; ++i)
-        tones[i - 1] = Tone{20 * i + 180, 100};
+struct SilentCase {
+    const char* name;
+    std::function<void()> play;
+    std::chrono::milliseconds duration;
+};
+
+void PrintTo(const SilentCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const SilentCase silentCases[] = {
+    {"Alert", [] { PlayTones(AlertTones()); }, std::chrono::milliseconds(1000)},
+    {"Beep", [] { Beep(300, 150); }, std::chrono::milliseconds(150)},
+};
+
+class TonesNoDeviceTest : public testing::TestWithParam<SilentCase> {};
+
+TEST_P(TonesNoDeviceTest, StillTakesItsFullTimeSilently) {
     StderrCapture stderrCapture;
 
     const auto start = std::chrono::steady_clock::now();
-    PlayTones(tones);
+    GetParam().play();
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
-    EXPECT_EQ(stderrCapture.Take(), "");
+    EXPECT_GE(elapsed, GetParam().duration);
+    EXPECT_EQ(stderrCapture.take(), "");
 }
 
-TEST(TonesNoDeviceTest, BeepStillTakesItsDuration) {
-    StderrCapture stderrCapture;
-
-    const auto start = std::chrono::steady_clock::now();
-    Beep(300, 150);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-
-    EXPECT_GE(elapsed, std::chrono::milliseconds(150));
-    EXPECT_EQ(stderrCapture.Take(), "");
-}
+INSTANTIATE_TEST_SUITE_P(Rows, TonesNoDeviceTest, testing::ValuesIn(silentCases), RowName());
 
 } // namespace

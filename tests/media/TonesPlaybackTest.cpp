@@ -2,6 +2,7 @@
 // writes what it is given to the file named in FLASCHOMAT_TONE_CAPTURE.
 #include "Tones.h"
 
+#include "AlertToneList.h"
 #include "SignalMeasure.h"
 #include "StderrCapture.h"
 
@@ -18,14 +19,7 @@
 
 namespace {
 
-constexpr int samplesPerTone = 4800; // 100 ms at 48 kHz
-
-std::array<Tone, 10> AlertTones() {
-    std::array<Tone, 10> tones{};
-    for (int i = 1; i <= 10; ++i)
-        tones[i - 1] = Tone{20 * i + 180, 100};
-    return tones;
-}
+constexpr std::size_t samplesPerTone = samplesPerHeardAlertTone;
 
 std::vector<std::int16_t> ReadSamples(const QString& path) {
     QFile file(path);
@@ -58,7 +52,7 @@ TEST_F(TonesPlaybackTest, AlertPlaysTenTonesBackToBackForAtLeastOneSecond) {
     PlayTones(tones);
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    EXPECT_EQ(stderrCapture.Take(), "");
+    EXPECT_EQ(stderrCapture.take(), "");
     EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
 
     const std::vector<std::int16_t> samples = ReadSamples(capturePath_);
@@ -68,7 +62,7 @@ TEST_F(TonesPlaybackTest, AlertPlaysTenTonesBackToBackForAtLeastOneSecond) {
         SCOPED_TRACE(testing::Message() << "tone " << i + 1);
         const auto tone = all.subspan(i * samplesPerTone, samplesPerTone);
         const auto middle = tone.subspan(480, samplesPerTone - 2 * 480);
-        const double expectedHz = tones[i].FrequencyHz;
+        const double expectedHz = heardAlertFrequenciesHz[i];
         EXPECT_NEAR(MeasureFrequencyHz(middle, 48000), expectedHz, expectedHz * 0.01);
         // Faded to silence exactly at the tone's edges, loud in between:
         // each tone fills its 100 ms and the next one follows without a gap.

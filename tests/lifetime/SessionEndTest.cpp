@@ -1,6 +1,7 @@
 #include "ApplicationIdentity.h"
 #include "MessageBoxCatcher.h"
 #include "SessionEndSaver.h"
+#include "StderrCapture.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
 
@@ -18,36 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Whatever the code under test writes to the standard error output while it lives.
-class StderrCapture {
-  public:
-    StderrCapture() : saved(::dup(STDERR_FILENO)) {
-        file.open();
-        std::fflush(stderr);
-        ::dup2(file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-
-    QString text() {
-        restore();
-        file.seek(0);
-        return QString::fromLocal8Bit(file.readAll());
-    }
-
-  private:
-    void restore() {
-        if (saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-        saved = -1;
-    }
-
-    QTemporaryFile file;
-    int saved;
-};
 
 class FakeLogout : public LogoutControl {
   public:
@@ -119,7 +90,8 @@ class SessionEndTest : public QObject {
 
         std::raise(SIGTERM);
         QTRY_COMPARE(exitStatuses, QList<int>{1});
-        QCOMPARE(errors.text(), ApplicationTitle() + QStringLiteral(": File access denied.\n"));
+        QCOMPARE(QString::fromLocal8Bit(errors.take()),
+                 ApplicationTitle() + QStringLiteral(": File access denied.\n"));
         QVERIFY(catcher->boxes().isEmpty());
     }
 
@@ -163,7 +135,7 @@ class SessionEndTest : public QObject {
         StderrCapture errors;
         SaveAtLogout(*form, logout);
 
-        QCOMPARE(errors.text(), printed);
+        QCOMPARE(QString::fromLocal8Bit(errors.take()), printed);
         QCOMPARE(logout.cancelled, cancelled);
         QCOMPARE(catcher->boxes().size(), boxShown ? 1 : 0);
         if (boxShown) {
@@ -239,7 +211,8 @@ class SessionEndTest : public QObject {
         StderrCapture errors;
         QTest::ignoreMessage(QtWarningMsg, "The X11 connection broke (error 1).");
         qWarning("The X11 connection broke (error 1).");
-        QCOMPARE(errors.text(), ApplicationTitle() + QStringLiteral(": File access denied.\n"));
+        QCOMPARE(QString::fromLocal8Bit(errors.take()),
+                 ApplicationTitle() + QStringLiteral(": File access denied.\n"));
     }
 
     void stopSignalsAfterTheEndAreIgnored() {
@@ -274,7 +247,7 @@ class SessionEndTest : public QObject {
                 *form, [this](int status) { exitStatuses.append(status); });
             ::setrlimit(RLIMIT_NOFILE, &saved);
         }
-        QCOMPARE(errors.text(),
+        QCOMPARE(QString::fromLocal8Bit(errors.take()),
                  ApplicationTitle() + QStringLiteral(": Stop signals cannot be caught (pipe2: Too "
                                                      "many open files): SIGTERM, SIGHUP and SIGINT "
                                                      "end the program without saving.\n"));

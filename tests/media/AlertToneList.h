@@ -1,0 +1,14 @@
+#pragma once
+
+#include "AlertTones.h"
+#include "Tones.h"
+
+#include <array>
+
+// The alert's ten tones, from the table written out in the tests.
+inline std::array<Tone, heardAlertFrequenciesHz.size()> AlertTones() {
+    std::array<Tone, heardAlertFrequenciesHz.size()> tones{};
+    for (std::size_t i = 0; i < tones.size(); ++i)
+        tones[i] = Tone{heardAlertFrequenciesHz[i], heardAlertToneMs};
+    return tones;
+}
