@@ -1,4 +1,4 @@
-#include "ApplicationIdentity.h"
+#include "DesktopIdentity.h"
 #include "QtTranslations.h"
 #include "SessionEndSaver.h"
 #include "Unit1.h"

@@ -2,7 +2,7 @@
 // plays the ten tones, then the warning appears. Each run starts a new window on a stock of
 // (20, 20) in the current directory; the warning is dismissed as soon as it has been painted.
 #include "AlertCalls.h"
-#include "ApplicationIdentity.h"
+#include "DesktopIdentity.h"
 #include "Median.h"
 #include "StockFile.h"
 #include "Unit1.h"

@@ -1,6 +1,6 @@
 // Starts exactly as the program does (the same steps as Project1.cpp, on the same window code)
 // and quits right after the window's first paint, printing when each start-up phase ended.
-#include "ApplicationIdentity.h"
+#include "DesktopIdentity.h"
 #include "FirstPaintQuit.h"
 #include "ProbeCalls.h"
 #include "SessionEndSaver.h"

@@ -1,6 +1,6 @@
 #include "SessionEndSaver.h"
 
-#include "ApplicationIdentity.h"
+#include "ApplicationTitle.h"
 #include "ErrorBox.h"
 #include "StopSignalNotifier.h"
 #include "Unit1.h"

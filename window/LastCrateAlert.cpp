@@ -1,6 +1,6 @@
 #include "LastCrateAlert.h"
 
-#include "ApplicationIdentity.h"
+#include "ApplicationTitle.h"
 
 #include <QMessageBox>
 #include <QWidget>

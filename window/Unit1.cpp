@@ -2,7 +2,7 @@
 #include "ui_Unit1.h"
 
 #include "CountAnnouncer.h"
-#include "ErrorBox.h"
+#include "HandlerBarrier.h"
 #include "JpegPicture.h"
 #include "LastCrateAlert.h"
 #include "Stock.h"

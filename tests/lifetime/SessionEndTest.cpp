@@ -1,9 +1,10 @@
-#include "ApplicationIdentity.h"
+#include "ApplicationTitle.h"
 #include "MessageBoxCatcher.h"
 #include "SessionEndSaver.h"
 #include "StderrCapture.h"
+#include "StockFileBytes.h"
+#include "TemporaryWorkingDirectory.h"
 #include "Unit1.h"
-#include "WindowFixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,9 +1,10 @@
 // What a screen reader is shown of the window: the roles of its parts, the decoration left
 // out, and the notification that announces each new count. That Orca speaks it is shown by
 // tests/a11y with the real screen reader.
+#include "StockFileBytes.h"
 #include "TGauge.h"
+#include "TemporaryWorkingDirectory.h"
 #include "Unit1.h"
-#include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,13 +1,15 @@
 #include "AlertTones.h"
-#include "ApplicationIdentity.h"
+#include "ApplicationTitle.h"
+#include "GaugePixels.h"
 #include "LastCrateAlert.h"
 #include "MessageBoxCatcher.h"
 #include "SignalMeasure.h"
+#include "StockFileBytes.h"
 #include "TGauge.h"
 #include "TPanel.h"
+#include "TemporaryWorkingDirectory.h"
 #include "TonesWaveform.h"
 #include "Unit1.h"
-#include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "GaugePixels.h"
 #include "TGauge.h"
-#include "WindowFixture.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
+#include "TemporaryWorkingDirectory.h"
 #include "Unit1.h"
-#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>

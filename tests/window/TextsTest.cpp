@@ -1,9 +1,11 @@
-#include "ApplicationIdentity.h"
+#include "ApplicationTitle.h"
+#include "DesktopIdentity.h"
 #include "ErrorBox.h"
+#include "HandlerBarrier.h"
 #include "MessageBoxCatcher.h"
 #include "QtTranslations.h"
+#include "TemporaryWorkingDirectory.h"
 #include "Unit1.h"
-#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -6,6 +6,3 @@
 QString ApplicationTitleFor(const QString& programFilePath);
 // The title of the running program; it captions the alert and the error boxes.
 const QString& ApplicationTitle();
-
-// Program icon and desktop entry; call once, right after the application object exists.
-void PrepareApplication();

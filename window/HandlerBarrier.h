@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// The one place where a failed event handler becomes the error box: runs the handler, and an
+// error escaping it ends the handler and is shown in the error box (with a generic text for
+// whatever is not a std::exception); the event loop goes on. Returns whether the handler ran
+// to its end. No exception crosses the toolkit's frames.
+bool RunHandler(QWidget* parent, const std::function<void()>& handler);
