@@ -7,8 +7,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication Application(argc, argv);
-    PrepareApplication();
-    LoadQtGermanTranslations();
+    prepareApplication();
+    loadQtGermanTranslations();
 
     TForm1 Form1;
     const SessionEndSaver saveWhenTheSessionEnds(Form1);

@@ -2,15 +2,15 @@
 
 #include "Tones.h"
 
-TimedCall PlayTonesTime;
+TimedCall playTonesTime;
 
-// The symbol of PlayTones(std::span<const Tone>) with the --wrap prefixes; bench/CMakeLists.txt
+// The symbol of playTones(std::span<const Tone>) with the --wrap prefixes; bench/CMakeLists.txt
 // passes the matching --wrap option.
-void RealPlayTones(std::span<const Tone> tones) asm(
-    "__real__Z9PlayTonesSt4spanIK4ToneLm18446744073709551615EE");
-void WrappedPlayTones(std::span<const Tone> tones) asm(
-    "__wrap__Z9PlayTonesSt4spanIK4ToneLm18446744073709551615EE");
+void realPlayTones(std::span<const Tone> tones) asm(
+    "__real__Z9playTonesSt4spanIK4ToneLm18446744073709551615EE");
+void wrappedPlayTones(std::span<const Tone> tones) asm(
+    "__wrap__Z9playTonesSt4spanIK4ToneLm18446744073709551615EE");
 
-void WrappedPlayTones(std::span<const Tone> tones) {
-    Timed(PlayTonesTime, [&] { RealPlayTones(tones); });
+void wrappedPlayTones(std::span<const Tone> tones) {
+    timed(playTonesTime, [&] { realPlayTones(tones); });
 }

@@ -3,4 +3,4 @@
 #include "TimedCalls.h"
 
 // The alert's tones, as the window plays them.
-extern TimedCall PlayTonesTime;
+extern TimedCall playTonesTime;

@@ -29,7 +29,7 @@ class MessageBoxWatch : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (box != nullptr && event->type() == QEvent::Paint && PaintedAtUs == 0) {
-            PaintedAtUs = WallClockMicroseconds();
+            PaintedAtUs = wallClockMicroseconds();
             QTimer::singleShot(0, box, &QMessageBox::accept);
         }
         return false;
@@ -40,7 +40,7 @@ class MessageBoxWatch : public QObject {
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    PrepareApplication();
+    prepareApplication();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
     MessageBoxWatch watch;
@@ -61,22 +61,22 @@ int main(int argc, char* argv[]) {
             return 1;
         }
 
-        PlayTonesTime = {};
+        playTonesTime = {};
         watch.PaintedAtUs = 0;
-        const std::int64_t clickAtUs = WallClockMicroseconds();
+        const std::int64_t clickAtUs = wallClockMicroseconds();
         takeBottle->click();
-        if (PlayTonesTime.Calls != 1 || watch.PaintedAtUs == 0) {
+        if (playTonesTime.Calls != 1 || watch.PaintedAtUs == 0) {
             std::fprintf(stderr, "the click played %d tone sequences and %s the warning\n",
-                         PlayTonesTime.Calls, watch.PaintedAtUs == 0 ? "did not show" : "showed");
+                         playTonesTime.Calls, watch.PaintedAtUs == 0 ? "did not show" : "showed");
             return 1;
         }
-        clickToToneUs.push_back(PlayTonesTime.FirstStartUs - clickAtUs);
-        tonesUs.push_back(PlayTonesTime.TotalUs);
-        toneToBoxUs.push_back(watch.PaintedAtUs - PlayTonesTime.FirstStartUs);
+        clickToToneUs.push_back(playTonesTime.FirstStartUs - clickAtUs);
+        tonesUs.push_back(playTonesTime.TotalUs);
+        toneToBoxUs.push_back(watch.PaintedAtUs - playTonesTime.FirstStartUs);
     }
     std::printf("alert_runs=%d click_to_tone_us=%lld tones_us=%lld tone_to_box_us=%lld\n", runs,
-                static_cast<long long>(Median(clickToToneUs)),
-                static_cast<long long>(Median(tonesUs)),
-                static_cast<long long>(Median(toneToBoxUs)));
+                static_cast<long long>(median(clickToToneUs)),
+                static_cast<long long>(median(tonesUs)),
+                static_cast<long long>(median(toneToBoxUs)));
     return 0;
 }

@@ -14,7 +14,7 @@
 #ifdef BENCH_TEXT_FLOOR
 namespace {
 
-QFont PixelFont(const char* family, int pixelSize, bool bold) {
+QFont pixelFont(const char* family, int pixelSize, bool bold) {
     QFont font(QString::fromLatin1(family));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
@@ -25,19 +25,19 @@ QFont PixelFont(const char* family, int pixelSize, bool bold) {
 #endif
 
 int main(int argc, char* argv[]) {
-    const std::int64_t mainAtUs = WallClockMicroseconds();
+    const std::int64_t mainAtUs = wallClockMicroseconds();
     QApplication application(argc, argv);
-    const std::int64_t applicationAtUs = WallClockMicroseconds();
+    const std::int64_t applicationAtUs = wallClockMicroseconds();
 
     QWidget window;
     window.setFixedSize(300, 300);
 #ifdef BENCH_TEXT_FLOOR
-    window.setFont(PixelFont("MS Sans Serif", 11, false));
+    window.setFont(pixelFont("MS Sans Serif", 11, false));
     auto* label = new QLabel(QStringLiteral("Noch 20 Flaschen"), &window);
-    label->setFont(PixelFont("Verdana", 21, true));
+    label->setFont(pixelFont("Verdana", 21, true));
     label->move(56, 160);
     auto* button = new QPushButton(QStringLiteral("1 Kiste gekauft"), &window);
-    button->setFont(PixelFont("MS Sans Serif", 11, true));
+    button->setFont(pixelFont("MS Sans Serif", 11, true));
     button->setGeometry(72, 72, 153, 25);
 #endif
     new FirstPaintQuit(window, [=](std::int64_t paintedAtUs) {

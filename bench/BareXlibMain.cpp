@@ -6,7 +6,7 @@
 #include <cstdio>
 
 int main() {
-    const std::int64_t mainAtUs = WallClockMicroseconds();
+    const std::int64_t mainAtUs = wallClockMicroseconds();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "cannot open the display\n");
@@ -25,7 +25,7 @@ int main() {
     } while (event.type != Expose);
 
     std::printf("main_at_us=%lld painted_at_us=%lld\n", static_cast<long long>(mainAtUs),
-                static_cast<long long>(WallClockMicroseconds()));
+                static_cast<long long>(wallClockMicroseconds()));
     std::fflush(stdout);
     XDestroyWindow(display, window);
     XCloseDisplay(display);

@@ -16,7 +16,7 @@ bool FirstPaintQuit::eventFilter(QObject* /*watched*/, QEvent* event) {
     if (event->type() == QEvent::Paint && !painted) {
         painted = true;
         QTimer::singleShot(0, this, [this] {
-            report(WallClockMicroseconds());
+            report(wallClockMicroseconds());
             QCoreApplication::quit();
         });
     }

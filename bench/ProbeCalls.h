@@ -3,5 +3,5 @@
 #include "TimedCalls.h"
 
 // The picture decode and the stock load of the window's start-up.
-extern TimedCall DecodeJpegTime;
-extern TimedCall LoadStockTime;
+extern TimedCall decodeJpegTime;
+extern TimedCall loadStockTime;

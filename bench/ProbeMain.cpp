@@ -12,24 +12,24 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    const std::int64_t mainAtUs = WallClockMicroseconds();
+    const std::int64_t mainAtUs = wallClockMicroseconds();
     QApplication Application(argc, argv);
-    PrepareApplication();
-    const std::int64_t applicationAtUs = WallClockMicroseconds();
+    prepareApplication();
+    const std::int64_t applicationAtUs = wallClockMicroseconds();
 
     TForm1 Form1;
-    const std::int64_t formAtUs = WallClockMicroseconds();
+    const std::int64_t formAtUs = wallClockMicroseconds();
     const SessionEndSaver saveWhenTheSessionEnds(Form1);
 
     new FirstPaintQuit(Form1, [&](std::int64_t paintedAtUs) {
         const long long formUs = formAtUs - applicationAtUs;
-        const long long layoutUs = formUs - std::max<long long>(TotalOrMissing(DecodeJpegTime), 0) -
-                                   std::max<long long>(TotalOrMissing(LoadStockTime), 0);
+        const long long layoutUs = formUs - std::max<long long>(totalOrMissing(decodeJpegTime), 0) -
+                                   std::max<long long>(totalOrMissing(loadStockTime), 0);
         std::printf("main_at_us=%lld painted_at_us=%lld application_us=%lld layout_us=%lld "
                     "picture_us=%lld stock_us=%lld first_paint_us=%lld\n",
                     static_cast<long long>(mainAtUs), static_cast<long long>(paintedAtUs),
                     static_cast<long long>(applicationAtUs - mainAtUs), layoutUs,
-                    TotalOrMissing(DecodeJpegTime), TotalOrMissing(LoadStockTime),
+                    totalOrMissing(decodeJpegTime), totalOrMissing(loadStockTime),
                     static_cast<long long>(paintedAtUs - formAtUs));
         std::fflush(stdout);
     });

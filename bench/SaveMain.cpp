@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     }
     const auto [fastest, slowest] = std::minmax_element(durationsUs.begin(), durationsUs.end());
     std::printf("saves=%d save_median_us=%lld save_min_us=%lld save_max_us=%lld\n", saves,
-                static_cast<long long>(Median(durationsUs)), static_cast<long long>(*fastest),
+                static_cast<long long>(median(durationsUs)), static_cast<long long>(*fastest),
                 static_cast<long long>(*slowest));
     return 0;
 }

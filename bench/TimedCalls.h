@@ -15,17 +15,17 @@ struct TimedCall {
 };
 
 // -1 when the program never made the call, so that a renamed function shows in the figures.
-inline long long TotalOrMissing(const TimedCall& call) {
+inline long long totalOrMissing(const TimedCall& call) {
     return call.Calls > 0 ? static_cast<long long>(call.TotalUs) : -1;
 }
 
 // Runs the call and adds its time to the record, also when it throws.
-template <typename Call> decltype(auto) Timed(TimedCall& record, Call&& call) {
+template <typename Call> decltype(auto) timed(TimedCall& record, Call&& call) {
     struct Stopwatch {
         TimedCall& record;
-        std::int64_t startUs = WallClockMicroseconds();
+        std::int64_t startUs = wallClockMicroseconds();
         ~Stopwatch() {
-            record.LastEndUs = WallClockMicroseconds();
+            record.LastEndUs = wallClockMicroseconds();
             record.TotalUs += record.LastEndUs - startUs;
         }
     } stopwatch{record};

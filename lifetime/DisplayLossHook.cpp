@@ -22,7 +22,7 @@ std::function<void()> pendingAction;
 bool installed = false;
 QtMessageHandler previousHandler = nullptr;
 
-bool IsDisplayLoss(const QString& message) {
+bool isDisplayLoss(const QString& message) {
     for (const QLatin1StringView warning : displayLossWarnings) {
         if (message.startsWith(warning))
             return true;
@@ -30,11 +30,11 @@ bool IsDisplayLoss(const QString& message) {
     return false;
 }
 
-void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     QtMessageHandler passOn = nullptr;
     {
         const std::lock_guard lock(hookLock);
-        if (IsDisplayLoss(message) && pendingAction) {
+        if (isDisplayLoss(message) && pendingAction) {
             const std::function<void()> action = std::move(pendingAction);
             pendingAction = nullptr;
             action();
@@ -53,7 +53,7 @@ DisplayLossHook::DisplayLossHook(std::function<void()> action) {
         throw std::logic_error("only one DisplayLossHook may exist at a time");
     installed = true;
     pendingAction = std::move(action);
-    previousHandler = qInstallMessageHandler(HandleMessage);
+    previousHandler = qInstallMessageHandler(handleMessage);
 }
 
 DisplayLossHook::~DisplayLossHook() {

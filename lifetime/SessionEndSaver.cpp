@@ -25,44 +25,44 @@ class QtLogoutControl : public LogoutControl {
     QSessionManager& manager;
 };
 
-void PrintLine(const QString& text) {
-    const QString line = ApplicationTitle() + QStringLiteral(": ") + ErrorBoxText(text) + u'\n';
+void printLine(const QString& text) {
+    const QString line = applicationTitle() + QStringLiteral(": ") + errorBoxText(text) + u'\n';
     std::fputs(line.toLocal8Bit().constData(), stderr);
 }
 
-void PrintError(const std::exception& error) {
-    PrintLine(QString::fromUtf8(error.what()));
+void printError(const std::exception& error) {
+    printLine(QString::fromUtf8(error.what()));
 }
 
 // For the ways out where nobody can be asked.
-bool SavePrintingError(TForm1& form) {
+bool savePrintingError(TForm1& form) {
     try {
-        form.SaveBeforeExit();
+        form.saveBeforeExit();
         return true;
     } catch (const std::exception& error) {
-        PrintError(error);
+        printError(error);
         return false;
     }
 }
 
 } // namespace
 
-void SaveAtLogout(TForm1& form, LogoutControl& logout) {
+void saveAtLogout(TForm1& form, LogoutControl& logout) {
     try {
-        form.SaveBeforeExit();
+        form.saveBeforeExit();
     } catch (const std::exception& error) {
         if (logout.allowsInteraction()) {
-            ShowErrorBox(&form, QString::fromUtf8(error.what()));
+            showErrorBox(&form, QString::fromUtf8(error.what()));
             logout.cancel();
         } else {
-            PrintError(error);
+            printError(error);
         }
     }
 }
 
 SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
     : form(form), exitProgram(std::move(exitProgram)),
-      displayLoss([this] { SavePrintingError(this->form); }) {
+      displayLoss([this] { savePrintingError(this->form); }) {
     // Without the pipe the program still runs and saves at close, logout and quit; only the stop
     // signals keep their default action, and the user is told so.
     try {
@@ -70,7 +70,7 @@ SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
         connect(stopSignals, &StopSignalNotifier::stopRequested, this,
                 &SessionEndSaver::onStopSignal);
     } catch (const std::runtime_error& error) {
-        PrintLine(QStringLiteral("Stop signals cannot be caught (%1): SIGTERM, SIGHUP and SIGINT "
+        printLine(QStringLiteral("Stop signals cannot be caught (%1): SIGTERM, SIGHUP and SIGINT "
                                  "end the program without saving")
                       .arg(QString::fromLocal8Bit(error.what())));
     }
@@ -79,7 +79,7 @@ SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
         qGuiApp, &QGuiApplication::commitDataRequest, this,
         [this](QSessionManager& manager) {
             QtLogoutControl logout(manager);
-            SaveAtLogout(this->form, logout);
+            saveAtLogout(this->form, logout);
         },
         Qt::DirectConnection);
 }
@@ -90,12 +90,12 @@ void SessionEndSaver::onStopSignal() {
     if (ending)
         return;
     ending = true;
-    exitProgram(SavePrintingError(form) ? 0 : 1);
+    exitProgram(savePrintingError(form) ? 0 : 1);
 }
 
 void SessionEndSaver::onAboutToQuit() {
     if (ending)
         return;
     ending = true;
-    SavePrintingError(form);
+    savePrintingError(form);
 }

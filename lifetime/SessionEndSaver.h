@@ -22,7 +22,7 @@ class LogoutControl {
 // Saves the stock when the desktop session ends. When that fails and the user can be asked, the
 // error is shown and the logout cancelled, so that no counts are lost; otherwise the error goes
 // to the standard error output.
-void SaveAtLogout(TForm1& form, LogoutControl& logout);
+void saveAtLogout(TForm1& form, LogoutControl& logout);
 
 // Saves the stock when the program ends without a close of the window: the desktop session ends,
 // the application quits, SIGTERM, SIGHUP or SIGINT arrives, or the display goes away. Unlike a

@@ -18,7 +18,7 @@ constexpr std::array stopSignals{SIGTERM, SIGHUP, SIGINT};
 int pipeReadEnd = -1;
 volatile sig_atomic_t pipeWriteEnd = -1;
 
-extern "C" void WriteSignalToPipe(int signalNumber) {
+extern "C" void writeSignalToPipe(int signalNumber) {
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a wake-up; losing this byte loses nothing.
@@ -41,7 +41,7 @@ StopSignalNotifier::StopSignalNotifier(QObject* parent) : QObject(parent) {
     connect(notifier, &QSocketNotifier::activated, this, &StopSignalNotifier::readSignals);
 
     struct sigaction action {};
-    action.sa_handler = WriteSignalToPipe;
+    action.sa_handler = writeSignalToPipe;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : stopSignals)

@@ -4,7 +4,7 @@
 
 namespace {
 
-template <typename Function> bool Resolve(void* library, const char* name, Function& function) {
+template <typename Function> bool resolve(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
 }
@@ -12,32 +12,32 @@ template <typename Function> bool Resolve(void* library, const char* name, Funct
 // libasound prints its complaints straight to stderr ("ALSA lib pcm.c: ... Unknown PCM default")
 // when there is no sound card; a machine without sound is normal for us and nothing the user
 // should see in a terminal.
-void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-const AlsaLibrary* Load() {
+const AlsaLibrary* loadAlsaLibrary() {
     // Never closed: the library stays for the later alerts of the run.
     void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;
     static AlsaLibrary alsa{};
     const bool complete =
-        Resolve(library, "snd_lib_error_set_handler", alsa.lib_error_set_handler) &&
-        Resolve(library, "snd_pcm_open", alsa.pcm_open) &&
-        Resolve(library, "snd_pcm_nonblock", alsa.pcm_nonblock) &&
-        Resolve(library, "snd_pcm_set_params", alsa.pcm_set_params) &&
-        Resolve(library, "snd_pcm_writei", alsa.pcm_writei) &&
-        Resolve(library, "snd_pcm_recover", alsa.pcm_recover) &&
-        Resolve(library, "snd_pcm_drain", alsa.pcm_drain) &&
-        Resolve(library, "snd_pcm_close", alsa.pcm_close);
+        resolve(library, "snd_lib_error_set_handler", alsa.lib_error_set_handler) &&
+        resolve(library, "snd_pcm_open", alsa.pcm_open) &&
+        resolve(library, "snd_pcm_nonblock", alsa.pcm_nonblock) &&
+        resolve(library, "snd_pcm_set_params", alsa.pcm_set_params) &&
+        resolve(library, "snd_pcm_writei", alsa.pcm_writei) &&
+        resolve(library, "snd_pcm_recover", alsa.pcm_recover) &&
+        resolve(library, "snd_pcm_drain", alsa.pcm_drain) &&
+        resolve(library, "snd_pcm_close", alsa.pcm_close);
     if (!complete)
         return nullptr;
-    alsa.lib_error_set_handler(IgnoreAlsaMessage);
+    alsa.lib_error_set_handler(ignoreAlsaMessage);
     return &alsa;
 }
 
 } // namespace
 
-const AlsaLibrary* Alsa() {
-    static const AlsaLibrary* const alsa = Load();
+const AlsaLibrary* alsaLibrary() {
+    static const AlsaLibrary* const alsa = loadAlsaLibrary();
     return alsa;
 }

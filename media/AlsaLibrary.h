@@ -17,4 +17,4 @@ struct AlsaLibrary {
 
 // Opens libasound on the first call and keeps it for the rest of the run. Null when the library
 // or one of its functions is missing: the program then has no sound, as without a sound card.
-const AlsaLibrary* Alsa();
+const AlsaLibrary* alsaLibrary();

@@ -86,7 +86,7 @@ class DecoderGuard {
 
 } // namespace
 
-std::optional<QImage> DecodeJpeg(const QByteArray& jpegData) {
+std::optional<QImage> decodeJpeg(const QByteArray& jpegData) {
     jpeg_decompress_struct decoder{};
     ErrorManager errors{};
     decoder.err = jpeg_std_error(&errors.pub);

@@ -45,16 +45,16 @@ bool writeAll(const AlsaLibrary& alsa, snd_pcm_t* pcm, const std::vector<std::in
 
 } // namespace
 
-void PlayTones(std::span<const Tone> tones) {
+void playTones(std::span<const Tone> tones) {
     const auto start = std::chrono::steady_clock::now();
     std::chrono::milliseconds total{0};
     for (const Tone& tone : tones)
         total += std::chrono::milliseconds(std::max(tone.DurationMs, 0));
 
-    const AlsaLibrary* alsa = Alsa();
+    const AlsaLibrary* alsa = alsaLibrary();
     if (snd_pcm_t* pcm = alsa != nullptr ? openDefaultDevice(*alsa) : nullptr) {
         for (const Tone& tone : tones) {
-            if (!writeAll(*alsa, pcm, ToneWaveform(tone)))
+            if (!writeAll(*alsa, pcm, toneWaveform(tone)))
                 break;
         }
         alsa->pcm_drain(pcm);
@@ -68,5 +68,5 @@ void PlayTones(std::span<const Tone> tones) {
 
 void Beep(int frequencyHz, int durationMs) {
     const Tone tone{frequencyHz, durationMs};
-    PlayTones(std::span(&tone, 1));
+    playTones(std::span(&tone, 1));
 }

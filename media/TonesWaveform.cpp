@@ -11,7 +11,7 @@ constexpr double amplitude = 0.3 * 32767;
 
 } // namespace
 
-std::vector<std::int16_t> ToneWaveform(Tone tone) {
+std::vector<std::int16_t> toneWaveform(Tone tone) {
     if (tone.DurationMs <= 0)
         return {};
     const auto frames =

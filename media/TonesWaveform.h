@@ -11,4 +11,4 @@ inline constexpr unsigned toneSampleRateHz = 48'000;
 // DurationMs long, faded in and out over a few milliseconds so that tones
 // played back to back do not click. A frequency the sample rate cannot carry
 // gives silence of the same length.
-std::vector<std::int16_t> ToneWaveform(Tone tone);
+std::vector<std::int16_t> toneWaveform(Tone tone);

@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-QString ApplicationTitleFor(const QString& programFilePath) {
+QString applicationTitleFor(const QString& programFilePath) {
     const QString fileName = QFileInfo(programFilePath).fileName();
     const QString name = fileName.left(fileName.indexOf(u'.'));
     return name.left(1) + name.mid(1).toLower();
 }
 
-const QString& ApplicationTitle() {
-    static const QString title = ApplicationTitleFor(QCoreApplication::applicationFilePath());
+const QString& applicationTitle() {
+    static const QString title = applicationTitleFor(QCoreApplication::applicationFilePath());
     return title;
 }

@@ -9,7 +9,7 @@ namespace {
 
 // Naming the format and turning off detection keeps Qt from loading and asking every image
 // plug-in whether it knows the file: PNG is built into Qt.
-QIcon ProgramIcon() {
+QIcon programIcon() {
     QImageReader reader(QStringLiteral(":/icons/flaschomat-32.png"), "png");
     reader.setAutoDetectImageFormat(false);
     return QIcon(QPixmap::fromImage(reader.read()));
@@ -17,7 +17,7 @@ QIcon ProgramIcon() {
 
 } // namespace
 
-void PrepareApplication() {
-    QApplication::setWindowIcon(ProgramIcon());
+void prepareApplication() {
+    QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Flaschomat"));
 }

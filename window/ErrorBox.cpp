@@ -4,14 +4,14 @@
 
 #include <QMessageBox>
 
-QString ErrorBoxText(const QString& errorText) {
+QString errorBoxText(const QString& errorText) {
     if (!errorText.isEmpty() && errorText.back() > u'.')
         return errorText + u'.';
     return errorText;
 }
 
-void ShowErrorBox(QWidget* parent, const QString& errorText) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(errorText),
+void showErrorBox(QWidget* parent, const QString& errorText) {
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(errorText),
                     QMessageBox::Ok, parent);
     box.exec();
 }

@@ -6,7 +6,7 @@ class QWidget;
 
 // An error's text as the error box shows it: a full stop is added when the text ends in a
 // character that sorts after "." (a letter or a digit, for instance).
-QString ErrorBoxText(const QString& errorText);
+QString errorBoxText(const QString& errorText);
 
 // The modal error box: error icon, OK, captioned with the application title.
-void ShowErrorBox(QWidget* parent, const QString& errorText);
+void showErrorBox(QWidget* parent, const QString& errorText);

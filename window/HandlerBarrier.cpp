@@ -13,15 +13,15 @@ const QString unknownErrorText = QStringLiteral("Unknown error");
 
 } // namespace
 
-bool RunHandler(QWidget* parent, const std::function<void()>& handler) {
+bool runHandler(QWidget* parent, const std::function<void()>& handler) {
     try {
         handler();
         return true;
     } catch (const std::exception& error) {
-        ShowErrorBox(parent, QString::fromUtf8(error.what()));
+        showErrorBox(parent, QString::fromUtf8(error.what()));
         return false;
     } catch (...) {
-        ShowErrorBox(parent, unknownErrorText);
+        showErrorBox(parent, unknownErrorText);
         return false;
     }
 }

@@ -8,4 +8,4 @@ class QWidget;
 // error escaping it ends the handler and is shown in the error box (with a generic text for
 // whatever is not a std::exception); the event loop goes on. Returns whether the handler ran
 // to its end. No exception crosses the toolkit's frames.
-bool RunHandler(QWidget* parent, const std::function<void()>& handler);
+bool runHandler(QWidget* parent, const std::function<void()>& handler);

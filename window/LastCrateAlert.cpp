@@ -5,12 +5,12 @@
 #include <QMessageBox>
 #include <QWidget>
 
-void RunLastCrateAlert(QWidget& window) {
+void runLastCrateAlert(QWidget& window) {
     window.repaint();
-    static constexpr auto tones = LastCrateTones();
-    PlayTones(tones);
+    static constexpr auto tones = lastCrateTones();
+    playTones(tones);
 
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), lastCrateWarning, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), lastCrateWarning, QMessageBox::Ok,
                     &window);
     box.exec();
 }

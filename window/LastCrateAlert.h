@@ -12,7 +12,7 @@ inline constexpr int alertToneCount = 10;
 inline constexpr int alertToneDurationMs = 100;
 
 // Ten tones rising from 200 Hz in steps of 20 Hz.
-constexpr std::array<Tone, alertToneCount> LastCrateTones() {
+constexpr std::array<Tone, alertToneCount> lastCrateTones() {
     std::array<Tone, alertToneCount> tones{};
     for (int i = 1; i <= alertToneCount; ++i)
         tones[i - 1] = Tone{20 * i + 180, alertToneDurationMs};
@@ -25,4 +25,4 @@ inline const QString lastCrateWarning =
 
 // Plays the tones, then shows the warning and returns when the user has dismissed it. The window
 // is repainted first, so that the new count is on screen while the tones play.
-void RunLastCrateAlert(QWidget& window);
+void runLastCrateAlert(QWidget& window);

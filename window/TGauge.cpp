@@ -6,7 +6,7 @@
 
 namespace {
 
-QColor Inverse(const QColor& colour) {
+QColor inverse(const QColor& colour) {
     return QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
 }
 
@@ -51,6 +51,6 @@ void TGauge::paintEvent(QPaintEvent*) {
     painter.setClipRect(empty);
     painter.drawText(rect(), Qt::AlignCenter, text);
     painter.setClipRect(filled);
-    painter.setPen(Inverse(foreColor_));
+    painter.setPen(inverse(foreColor_));
     painter.drawText(rect(), Qt::AlignCenter, text);
 }

@@ -23,14 +23,14 @@ constexpr int clientWidth = 300;
 constexpr int clientHeight = 300;
 const QColor titleBlue(0, 0, 160);
 
-QFont PixelFont(const QString& family, int pixelSize, bool bold) {
+QFont pixelFont(const QString& family, int pixelSize, bool bold) {
     QFont font(family);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
 
-void SetBackground(QWidget& widget, const QColor& colour) {
+void setBackground(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, colour);
     widget.setPalette(palette);
@@ -38,7 +38,7 @@ void SetBackground(QWidget& widget, const QColor& colour) {
 
 // A fixed background takes a fixed text colour too: the system's text colour is light under a
 // dark colour scheme and would vanish on white.
-void SetColours(QWidget& widget, const QColor& background, const QColor& text) {
+void setColours(QWidget& widget, const QColor& background, const QColor& text) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, text);
@@ -46,16 +46,16 @@ void SetColours(QWidget& widget, const QColor& background, const QColor& text) {
 }
 
 // A label keeps its left edge and takes the width of its text.
-void SetLabelText(QLabel& label, const QString& text) {
+void setLabelText(QLabel& label, const QString& text) {
     label.setText(text);
     label.adjustSize();
 }
 
-QColor ToQColor(Colour colour) {
+QColor toQColor(Colour colour) {
     return QColor(colour.Red, colour.Green, colour.Blue);
 }
 
-void RaiseFailure(const StockDisplay& display) {
+void raiseFailure(const StockDisplay& display) {
     if (display.Failure)
         throw std::runtime_error(*display.Failure);
 }
@@ -68,40 +68,40 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm1>()) {
     // Set before the controls exist, so that they take it over as they are created.
-    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, false));
-    InstallWindowAccessibility();
+    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
+    installWindowAccessibility();
     ui->setupUi(this);
-    LeaveOutOfAccessibleTree(*ui->Image1);
+    leaveOutOfAccessibleTree(*ui->Image1);
     countAnnouncer = new CountAnnouncer(this);
     setFixedSize(clientWidth, clientHeight);
-    ApplyDesignLook();
-    ShowBackgroundPicture();
+    applyDesignLook();
+    showBackgroundPicture();
 
-    ConnectButton(ui->Button1, &TForm1::Button1Click);
-    ConnectButton(ui->Button2, &TForm1::Button2Click);
-    ConnectButton(ui->Button3, &TForm1::Button3Click);
-    ConnectButton(ui->Button4, &TForm1::Button4Click);
+    connectButton(ui->Button1, &TForm1::Button1Click);
+    connectButton(ui->Button2, &TForm1::Button2Click);
+    connectButton(ui->Button3, &TForm1::Button3Click);
+    connectButton(ui->Button4, &TForm1::Button4Click);
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
-    RunHandler(this, [this] { FormCreate(); });
+    runHandler(this, [this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::ApplyDesignLook() {
-    SetBackground(*this, palette().color(QPalette::Button));
+void TForm1::applyDesignLook() {
+    setBackground(*this, palette().color(QPalette::Button));
 
-    ui->Label1->setFont(PixelFont(QStringLiteral("Verdana"), 32, true));
-    SetColours(*ui->Label1, titleBlue, Qt::white);
+    ui->Label1->setFont(pixelFont(QStringLiteral("Verdana"), 32, true));
+    setColours(*ui->Label1, titleBlue, Qt::white);
     ui->Label1->adjustSize();
 
-    ui->Label2->setFont(PixelFont(QStringLiteral("Verdana"), 21, true));
+    ui->Label2->setFont(pixelFont(QStringLiteral("Verdana"), 21, true));
     // Black is the window-text colour of the desktops the window was designed for.
-    SetColours(*ui->Label2, Qt::white, Qt::black);
+    setColours(*ui->Label2, Qt::white, Qt::black);
     ui->Label2->adjustSize();
 
-    const QFont buttonFont = PixelFont(QStringLiteral("MS Sans Serif"), 11, true);
+    const QFont buttonFont = pixelFont(QStringLiteral("MS Sans Serif"), 11, true);
     ui->Button1->setFont(buttonFont);
     ui->Button2->setFont(buttonFont);
 
@@ -111,24 +111,24 @@ void TForm1::ApplyDesignLook() {
     ui->Button3->setStyle(infoStyle);
 
     // The panel's own caption lies under the memo; the memo keeps the system's colours.
-    SetColours(*ui->Panel1, titleBlue, Qt::black);
+    setColours(*ui->Panel1, titleBlue, Qt::black);
 }
 
-void TForm1::ShowBackgroundPicture() {
+void TForm1::showBackgroundPicture() {
     QFile file(QStringLiteral(":/background.jpg"));
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A picture that cannot be decoded leaves the window without it.
-    if (std::optional<QImage> picture = DecodeJpeg(file.readAll()))
+    if (std::optional<QImage> picture = decodeJpeg(file.readAll()))
         ui->Image1->setPixmap(QPixmap::fromImage(std::move(*picture)));
 }
 
-void TForm1::ConnectButton(QPushButton* button, void (TForm1::*handler)()) {
+void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {
     connect(button, &QPushButton::clicked, this,
-            [this, handler] { RunHandler(this, [this, handler] { (this->*handler)(); }); });
+            [this, handler] { runHandler(this, [this, handler] { (this->*handler)(); }); });
 }
 
-void TForm1::SaveBeforeExit() {
+void TForm1::saveBeforeExit() {
     const std::lock_guard lock(stockLock);
     if (!stockHasUnsavedChanges)
         return;
@@ -137,7 +137,7 @@ void TForm1::SaveBeforeExit() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (RunHandler(this, [this] { FormClose(); }))
+    if (runHandler(this, [this] { FormClose(); }))
         event->accept();
     else
         event->ignore();
@@ -149,8 +149,8 @@ void TForm1::FormCreate() {
     if (display.BarPercent)
         ui->Gauge1->setProgress(*display.BarPercent);
     if (display.LabelText)
-        SetLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
-    RaiseFailure(display);
+        setLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
+    raiseFailure(display);
 }
 
 void TForm1::FormClose() {
@@ -160,11 +160,11 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Button1Click() {
-    ApplyCountingResult(ChangeStock(BuyCrate));
+    applyCountingResult(changeStock(BuyCrate));
 }
 
 void TForm1::Button2Click() {
-    ApplyCountingResult(ChangeStock(TakeBottle));
+    applyCountingResult(changeStock(TakeBottle));
 }
 
 void TForm1::Button3Click() {
@@ -179,7 +179,7 @@ void TForm1::Button4Click() {
     ui->Panel1->hide();
 }
 
-StockDisplay TForm1::ChangeStock(StockDisplay (*operation)(StockState&)) {
+StockDisplay TForm1::changeStock(StockDisplay (*operation)(StockState&)) {
     const std::lock_guard lock(stockLock);
     stockHasUnsavedChanges = true;
     return operation(Stock);
@@ -187,16 +187,16 @@ StockDisplay TForm1::ChangeStock(StockDisplay (*operation)(StockState&)) {
 
 // The order is the one the user sees: label, bar, then the alert, and the colour only after the
 // alert has been dismissed. A failure leaves what was applied before it on screen.
-void TForm1::ApplyCountingResult(const StockDisplay& display) {
+void TForm1::applyCountingResult(const StockDisplay& display) {
     if (display.LabelText) {
-        SetLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
+        setLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
         countAnnouncer->announce(ui->Label2->text());
     }
     if (display.BarPercent)
         ui->Gauge1->setProgress(*display.BarPercent);
-    RaiseFailure(display);
+    raiseFailure(display);
     if (display.LastCrateAlert)
-        RunLastCrateAlert(*this);
+        runLastCrateAlert(*this);
     if (display.BarColour)
-        ui->Gauge1->setForeColor(ToQColor(*display.BarColour));
+        ui->Gauge1->setForeColor(toQColor(*display.BarColour));
 }

@@ -29,7 +29,7 @@ class TForm1 : public QWidget {
     // only when a click has changed it since it was loaded or last saved: what the user did not
     // change is never written (a failed load must not put zeros over an intact file).
     // Safe to call from any thread. Throws StockIoError.
-    void SaveBeforeExit();
+    void saveBeforeExit();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,15 +42,15 @@ class TForm1 : public QWidget {
     void Button3Click();
     void Button4Click();
 
-    void ApplyDesignLook();
-    void ShowBackgroundPicture();
-    StockDisplay ChangeStock(StockDisplay (*operation)(StockState&));
-    void ApplyCountingResult(const StockDisplay& display);
-    void ConnectButton(QPushButton* button, void (TForm1::*handler)());
+    void applyDesignLook();
+    void showBackgroundPicture();
+    StockDisplay changeStock(StockDisplay (*operation)(StockState&));
+    void applyCountingResult(const StockDisplay& display);
+    void connectButton(QPushButton* button, void (TForm1::*handler)());
 
     std::unique_ptr<Ui::TForm1> ui;
     CountAnnouncer* countAnnouncer = nullptr;
-    // SaveBeforeExit may run on a thread of the toolkit's own when the display goes away, so the
+    // saveBeforeExit may run on a thread of the toolkit's own when the display goes away, so the
     // stock and its flag are changed and saved only under this lock.
     std::mutex stockLock;
     StockState Stock;

@@ -92,7 +92,7 @@ class AccessibleAnnouncement : public QAccessibleObject {
     }
 };
 
-QAccessibleInterface* WindowInterfaceFactory(const QString& className, QObject* object) {
+QAccessibleInterface* windowInterfaceFactory(const QString& className, QObject* object) {
     if (className == u"TForm1")
         return new AccessibleWindow(static_cast<QWidget*>(object));
     if (className == u"TPanel")
@@ -106,14 +106,14 @@ QAccessibleInterface* WindowInterfaceFactory(const QString& className, QObject* 
 
 } // namespace
 
-void InstallWindowAccessibility() {
+void installWindowAccessibility() {
     static const bool installed = [] {
-        QAccessible::installFactory(WindowInterfaceFactory);
+        QAccessible::installFactory(windowInterfaceFactory);
         return true;
     }();
     Q_UNUSED(installed);
 }
 
-void LeaveOutOfAccessibleTree(QWidget& decoration) {
+void leaveOutOfAccessibleTree(QWidget& decoration) {
     decoration.setProperty(decorationProperty, true);
 }

@@ -6,7 +6,7 @@ class QWidget;
 // panel inside it, the bar as a read-only indicator, the count announcer as a notification.
 // Call before the window's controls are created: an interface, once made, is kept for the
 // object's life.
-void InstallWindowAccessibility();
+void installWindowAccessibility();
 
 // Leaves a purely decorative control of the window out of what screen readers are shown.
-void LeaveOutOfAccessibleTree(QWidget& decoration);
+void leaveOutOfAccessibleTree(QWidget& decoration);

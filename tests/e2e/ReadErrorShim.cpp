@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsStockFile(int fd) {
+bool isStockFile(int fd) {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char target[4096];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
@@ -24,7 +24,7 @@ bool IsStockFile(int fd) {
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     using ReadFunction = ssize_t (*)(int, void*, size_t);
     static const auto realRead = reinterpret_cast<ReadFunction>(::dlsym(RTLD_NEXT, "read"));
-    if (IsStockFile(fd)) {
+    if (isStockFile(fd)) {
         errno = EIO;
         return -1;
     }

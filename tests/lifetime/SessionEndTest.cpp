@@ -32,7 +32,7 @@ class FakeLogout : public LogoutControl {
 };
 
 // True once the process has a handler of its own for the signal.
-bool CatchesSignal(qint64 pid, int signalNumber) {
+bool catchesSignal(qint64 pid, int signalNumber) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return false;
@@ -76,30 +76,30 @@ class SessionEndTest : public QObject {
     void stopSignalSavesAndEnds() {
         QFETCH(int, signalNumber);
         buyCrate();
-        QCOMPARE(ReadStockFile(), QByteArray());
+        QCOMPARE(readStockFile(), QByteArray());
 
         std::raise(signalNumber);
         QTRY_COMPARE(exitStatuses, QList<int>{0});
-        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+        QCOMPARE(readStockFile(), stockBytes({20, 20}));
         QVERIFY(catcher->boxes().isEmpty());
     }
 
     void failedSaveAfterASignalEndsWithAnError() {
         buyCrate();
-        BlockStockFile();
+        blockStockFile();
         StderrCapture errors;
 
         std::raise(SIGTERM);
         QTRY_COMPARE(exitStatuses, QList<int>{1});
         QCOMPARE(QString::fromLocal8Bit(errors.take()),
-                 ApplicationTitle() + QStringLiteral(": File access denied.\n"));
+                 applicationTitle() + QStringLiteral(": File access denied.\n"));
         QVERIFY(catcher->boxes().isEmpty());
     }
 
     void quittingSavesWhatTheWindowHasNotSaved() {
         buyCrate();
         QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
-        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+        QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
     void quittingAfterTheWindowClosedDoesNotSaveAgain() {
@@ -120,7 +120,7 @@ class SessionEndTest : public QObject {
         QTest::newRow("failed, user asked: logout cancelled") << true << true << true << true << "";
         QTest::newRow("failed, nobody to ask: error printed")
             << true << false << false << false
-            << ApplicationTitle() + QStringLiteral(": File access denied.\n");
+            << applicationTitle() + QStringLiteral(": File access denied.\n");
     }
     void logout() {
         QFETCH(bool, blocked);
@@ -131,10 +131,10 @@ class SessionEndTest : public QObject {
 
         buyCrate();
         if (blocked)
-            BlockStockFile();
+            blockStockFile();
         FakeLogout logout(userCanBeAsked);
         StderrCapture errors;
-        SaveAtLogout(*form, logout);
+        saveAtLogout(*form, logout);
 
         QCOMPARE(QString::fromLocal8Bit(errors.take()), printed);
         QCOMPARE(logout.cancelled, cancelled);
@@ -144,34 +144,34 @@ class SessionEndTest : public QObject {
             QCOMPARE(catcher->boxes()[0].icon, QMessageBox::Critical);
         }
         if (!blocked)
-            QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+            QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
     void logoutAfterASaveWithoutChangesDoesNotSaveAgain() {
         buyCrate();
         FakeLogout logout(true);
-        SaveAtLogout(*form, logout);
+        saveAtLogout(*form, logout);
         QVERIFY(QFile::remove(QStringLiteral("daten.dat")));
-        SaveAtLogout(*form, logout);
+        saveAtLogout(*form, logout);
         QVERIFY(!QFile::exists(QStringLiteral("daten.dat")));
 
         // A count changed after the logout was cancelled is saved at the next one.
         buyCrate();
-        SaveAtLogout(*form, logout);
-        QCOMPARE(ReadStockFile(), StockBytes({40, 40}));
+        saveAtLogout(*form, logout);
+        QCOMPARE(readStockFile(), stockBytes({40, 40}));
     }
 
     void endingWithoutAClickWritesNothing_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<Ending>("ending");
         // 12 bytes: the second record cannot be read, the load fails and the state is (30, 0).
-        const QByteArray failedLoad = StockBytes({30, 40}).left(12);
+        const QByteArray failedLoad = stockBytes({30, 40}).left(12);
         QTest::newRow("failed load, stop signal") << failedLoad << Ending::stopSignal;
         QTest::newRow("failed load, logout") << failedLoad << Ending::logout;
         QTest::newRow("failed load, quit") << failedLoad << Ending::quit;
         QTest::newRow("failed load, display lost") << failedLoad << Ending::displayLost;
         QTest::newRow("loaded stock, stop signal")
-            << StockBytes({30, 40, 99}) << Ending::stopSignal;
+            << stockBytes({30, 40, 99}) << Ending::stopSignal;
     }
     void endingWithoutAClickWritesNothing() {
         QFETCH(QByteArray, stored);
@@ -179,7 +179,7 @@ class SessionEndTest : public QObject {
         reopenWith(stored);
 
         end(ending);
-        QCOMPARE(ReadStockFile(), stored);
+        QCOMPARE(readStockFile(), stored);
     }
 
     void displayLossWarnings_data() {
@@ -203,17 +203,17 @@ class SessionEndTest : public QObject {
         // The warning still reaches the handler installed before (here the test's own).
         QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
         qWarning("%s", qPrintable(warning));
-        QCOMPARE(ReadStockFile(), saves ? StockBytes({20, 20}) : QByteArray());
+        QCOMPARE(readStockFile(), saves ? stockBytes({20, 20}) : QByteArray());
     }
 
     void failedSaveWhenTheDisplayIsLostIsPrinted() {
         buyCrate();
-        BlockStockFile();
+        blockStockFile();
         StderrCapture errors;
         QTest::ignoreMessage(QtWarningMsg, "The X11 connection broke (error 1).");
         qWarning("The X11 connection broke (error 1).");
         QCOMPARE(QString::fromLocal8Bit(errors.take()),
-                 ApplicationTitle() + QStringLiteral(": File access denied.\n"));
+                 applicationTitle() + QStringLiteral(": File access denied.\n"));
     }
 
     void stopSignalsAfterTheEndAreIgnored() {
@@ -226,7 +226,7 @@ class SessionEndTest : public QObject {
         for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGTERM})
             std::raise(signalNumber);
         QCOMPARE(exitStatuses, QList<int>{0});
-        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+        QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
     void failedStopSignalSetupIsReported() {
@@ -249,13 +249,13 @@ class SessionEndTest : public QObject {
             ::setrlimit(RLIMIT_NOFILE, &saved);
         }
         QCOMPARE(QString::fromLocal8Bit(errors.take()),
-                 ApplicationTitle() + QStringLiteral(": Stop signals cannot be caught (pipe2: Too "
+                 applicationTitle() + QStringLiteral(": Stop signals cannot be caught (pipe2: Too "
                                                      "many open files): SIGTERM, SIGHUP and SIGINT "
                                                      "end the program without saving.\n"));
         // Everything else goes on.
         buyCrate();
         QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
-        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+        QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
     void programEndsWithZeroOnStopSignals_data() {
@@ -266,12 +266,12 @@ class SessionEndTest : public QObject {
     void programEndsWithZeroOnStopSignals() {
         QFETCH(bool, burst);
         saver.reset(); // the program installs its own handlers
-        const QByteArray stored = StockBytes({30, 40, 99});
-        WriteStockFile(stored);
+        const QByteArray stored = stockBytes({30, 40, 99});
+        writeStockFile(stored);
         QProcess program;
         program.start(QStringLiteral(FLASCHOMAT_PROGRAM));
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(program.processId(), SIGTERM), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(program.processId(), SIGTERM), 20000);
 
         program.terminate();
         const QDeadlineTimer deadline(20000);
@@ -282,7 +282,7 @@ class SessionEndTest : public QObject {
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         // Nothing was clicked: the file is left exactly as it was.
-        QCOMPARE(ReadStockFile(), stored);
+        QCOMPARE(readStockFile(), stored);
     }
 
   private:
@@ -294,7 +294,7 @@ class SessionEndTest : public QObject {
     void reopenWith(const QByteArray& stored) {
         saver.reset();
         form.reset();
-        WriteStockFile(stored);
+        writeStockFile(stored);
         form = std::make_unique<TForm1>();
         saver = std::make_unique<SessionEndSaver>(
             *form, [this](int status) { exitStatuses.append(status); });
@@ -308,7 +308,7 @@ class SessionEndTest : public QObject {
             break;
         case Ending::logout: {
             FakeLogout logout(false);
-            SaveAtLogout(*form, logout);
+            saveAtLogout(*form, logout);
             break;
         }
         case Ending::quit:

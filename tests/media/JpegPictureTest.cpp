@@ -10,35 +10,35 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
+QByteArray readFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-QByteArray Background() {
-    return ReadFile(QStringLiteral(RESOURCES_DIR "/background.jpg"));
+QByteArray backgroundJpeg() {
+    return readFile(QStringLiteral(RESOURCES_DIR "/background.jpg"));
 }
 
-QByteArray Fixture(const char* name) {
-    return ReadFile(QStringLiteral(MEDIA_FIXTURE_DIR "/") + QString::fromLatin1(name));
+QByteArray fixtureFile(const char* name) {
+    return readFile(QStringLiteral(MEDIA_FIXTURE_DIR "/") + QString::fromLatin1(name));
 }
 
-bool IsNearWhite(QRgb pixel) {
+bool isNearWhite(QRgb pixel) {
     return qRed(pixel) >= 245 && qGreen(pixel) >= 245 && qBlue(pixel) >= 245;
 }
 
 TEST(DecodeJpegTest, BackgroundIsAPaleEmblemOnWhite) {
-    const QByteArray jpeg = Background();
+    const QByteArray jpeg = backgroundJpeg();
     ASSERT_FALSE(jpeg.isEmpty());
 
-    const std::optional<QImage> image = DecodeJpeg(jpeg);
+    const std::optional<QImage> image = decodeJpeg(jpeg);
 
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(300, 300));
     for (const QPoint corner : {QPoint(0, 0), QPoint(299, 0), QPoint(0, 299), QPoint(299, 299)})
-        EXPECT_TRUE(IsNearWhite(image->pixel(corner))) << corner.x() << "," << corner.y();
+        EXPECT_TRUE(isNearWhite(image->pixel(corner))) << corner.x() << "," << corner.y();
     // The emblem is there, yet pale enough for black text on it.
     int darkest = 255;
     for (int y = 0; y < image->height(); ++y)
@@ -49,7 +49,7 @@ TEST(DecodeJpegTest, BackgroundIsAPaleEmblemOnWhite) {
 }
 
 TEST(DecodeJpegTest, BackgroundIsABaselineStreamOfAboutTenKilobytes) {
-    const QByteArray jpeg = Background();
+    const QByteArray jpeg = backgroundJpeg();
 
     EXPECT_GT(jpeg.size(), 8 * 1024);
     EXPECT_LT(jpeg.size(), 12 * 1024);
@@ -73,10 +73,10 @@ class DamagedJpegTest : public testing::TestWithParam<DamagedCase> {};
 // Several of these make libjpeg only warn and fill the missing part with grey;
 // a half-grey picture must not reach the window.
 TEST_P(DamagedJpegTest, GivesNoPicture) {
-    const QByteArray background = Background();
+    const QByteArray background = backgroundJpeg();
     ASSERT_FALSE(background.isEmpty());
 
-    EXPECT_FALSE(DecodeJpeg(GetParam().make(background)).has_value());
+    EXPECT_FALSE(decodeJpeg(GetParam().make(background)).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"Text", [](const QByteArray&) { return QByteArray("Noch 20 Flaschen"); }},
         DamagedCase{"PngPicture",
                     [](const QByteArray&) {
-                        return ReadFile(QStringLiteral(RESOURCES_DIR "/icons/flaschomat-32.png"));
+                        return readFile(QStringLiteral(RESOURCES_DIR "/icons/flaschomat-32.png"));
                     }},
         DamagedCase{"GarbageAfterStartMarker",
                     [](const QByteArray&) {
@@ -102,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 TEST(DecodeJpegTest, GrayscaleBecomesGreyRgb) {
-    const QByteArray jpeg = Fixture("gray-16x8.jpg");
+    const QByteArray jpeg = fixtureFile("gray-16x8.jpg");
     ASSERT_FALSE(jpeg.isEmpty());
 
-    const std::optional<QImage> image = DecodeJpeg(jpeg);
+    const std::optional<QImage> image = decodeJpeg(jpeg);
 
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(16, 8));
@@ -120,18 +120,18 @@ TEST(DecodeJpegTest, GrayscaleBecomesGreyRgb) {
 }
 
 TEST(DecodeJpegTest, CmykIsTurnedDown) {
-    const QByteArray jpeg = Fixture("cmyk-16x8.jpg");
+    const QByteArray jpeg = fixtureFile("cmyk-16x8.jpg");
     ASSERT_FALSE(jpeg.isEmpty());
 
-    EXPECT_FALSE(DecodeJpeg(jpeg).has_value());
+    EXPECT_FALSE(decodeJpeg(jpeg).has_value());
 }
 
 TEST(DecodeJpegTest, SameBytesGiveTheSamePictureAgain) {
     // The decoder keeps no state between calls, failed ones included.
-    const QByteArray jpeg = Background();
-    const std::optional<QImage> first = DecodeJpeg(jpeg);
-    EXPECT_FALSE(DecodeJpeg(jpeg.left(jpeg.size() / 3)).has_value());
-    const std::optional<QImage> second = DecodeJpeg(jpeg);
+    const QByteArray jpeg = backgroundJpeg();
+    const std::optional<QImage> first = decodeJpeg(jpeg);
+    EXPECT_FALSE(decodeJpeg(jpeg.left(jpeg.size() / 3)).has_value());
+    const std::optional<QImage> second = decodeJpeg(jpeg);
 
     ASSERT_TRUE(first.has_value());
     ASSERT_TRUE(second.has_value());

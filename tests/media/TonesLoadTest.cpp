@@ -7,7 +7,7 @@
 
 namespace {
 
-bool AlsaIsLoaded() {
+bool alsaIsLoaded() {
     void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr)
         return false;
@@ -18,7 +18,7 @@ bool AlsaIsLoaded() {
 } // namespace
 
 TEST(TonesLoadTest, SoundLibraryIsLoadedOnlyByTheFirstTone) {
-    EXPECT_FALSE(AlsaIsLoaded());
+    EXPECT_FALSE(alsaIsLoaded());
     Beep(440, 10);
-    EXPECT_TRUE(AlsaIsLoaded());
+    EXPECT_TRUE(alsaIsLoaded());
 }

@@ -24,7 +24,7 @@ void PrintTo(const SilentCase& row, std::ostream* out) {
 }
 
 const SilentCase silentCases[] = {
-    {"Alert", [] { PlayTones(AlertTones()); }, std::chrono::milliseconds(1000)},
+    {"Alert", [] { playTones(alertTones()); }, std::chrono::milliseconds(1000)},
     {"Beep", [] { Beep(300, 150); }, std::chrono::milliseconds(150)},
 };
 

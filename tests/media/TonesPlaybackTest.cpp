@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t samplesPerTone = samplesPerHeardAlertTone;
 
-std::vector<std::int16_t> ReadSamples(const QString& path) {
+std::vector<std::int16_t> readSamples(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -45,17 +45,17 @@ class TonesPlaybackTest : public testing::Test {
 };
 
 TEST_F(TonesPlaybackTest, AlertPlaysTenTonesBackToBackForAtLeastOneSecond) {
-    const std::array<Tone, 10> tones = AlertTones();
+    const std::array<Tone, 10> tones = alertTones();
     StderrCapture stderrCapture;
 
     const auto start = std::chrono::steady_clock::now();
-    PlayTones(tones);
+    playTones(tones);
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(stderrCapture.take(), "");
     EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
 
-    const std::vector<std::int16_t> samples = ReadSamples(capturePath_);
+    const std::vector<std::int16_t> samples = readSamples(capturePath_);
     ASSERT_EQ(samples.size(), std::size_t{10 * samplesPerTone});
     const std::span<const std::int16_t> all(samples);
     for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -63,13 +63,13 @@ TEST_F(TonesPlaybackTest, AlertPlaysTenTonesBackToBackForAtLeastOneSecond) {
         const auto tone = all.subspan(i * samplesPerTone, samplesPerTone);
         const auto middle = tone.subspan(480, samplesPerTone - 2 * 480);
         const double expectedHz = heardAlertFrequenciesHz[i];
-        EXPECT_NEAR(MeasureFrequencyHz(middle, 48000), expectedHz, expectedHz * 0.01);
+        EXPECT_NEAR(measureFrequencyHz(middle, 48000), expectedHz, expectedHz * 0.01);
         // Faded to silence exactly at the tone's edges, loud in between:
         // each tone fills its 100 ms and the next one follows without a gap.
-        EXPECT_LE(PeakAmplitude(tone.first(2)), 200);
-        EXPECT_LE(PeakAmplitude(tone.last(2)), 200);
+        EXPECT_LE(peakAmplitude(tone.first(2)), 200);
+        EXPECT_LE(peakAmplitude(tone.last(2)), 200);
         for (std::size_t block = 0; block < 10; ++block)
-            EXPECT_GT(PeakAmplitude(tone.subspan(block * 480, 480)), 3000) << "block " << block;
+            EXPECT_GT(peakAmplitude(tone.subspan(block * 480, 480)), 3000) << "block " << block;
     }
 }
 
@@ -79,15 +79,15 @@ TEST_F(TonesPlaybackTest, BeepPlaysOneToneForItsDuration) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_GE(elapsed, std::chrono::milliseconds(250));
-    const std::vector<std::int16_t> samples = ReadSamples(capturePath_);
+    const std::vector<std::int16_t> samples = readSamples(capturePath_);
     ASSERT_EQ(samples.size(), std::size_t{48 * 250});
-    EXPECT_NEAR(MeasureFrequencyHz(samples, 48000), 440, 4.4);
+    EXPECT_NEAR(measureFrequencyHz(samples, 48000), 440, 4.4);
 }
 
 TEST_F(TonesPlaybackTest, NoTonesReturnAtOnceAndPlayNothing) {
-    PlayTones({});
+    playTones({});
 
-    EXPECT_TRUE(ReadSamples(capturePath_).empty());
+    EXPECT_TRUE(readSamples(capturePath_).empty());
 }
 
 } // namespace

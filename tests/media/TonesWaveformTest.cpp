@@ -24,18 +24,18 @@ class AudibleToneTest : public testing::TestWithParam<AudibleCase> {};
 
 TEST_P(AudibleToneTest, HasExactLengthPitchAndSoftEdges) {
     const Tone tone = GetParam().tone;
-    const std::vector<std::int16_t> samples = ToneWaveform(tone);
+    const std::vector<std::int16_t> samples = toneWaveform(tone);
 
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(48 * tone.DurationMs));
     const std::span<const std::int16_t> all(samples);
     const std::size_t edge = 48 * 10; // beyond the fade
-    EXPECT_NEAR(MeasureFrequencyHz(all.subspan(edge, all.size() - 2 * edge), 48000),
+    EXPECT_NEAR(measureFrequencyHz(all.subspan(edge, all.size() - 2 * edge), 48000),
                 tone.FrequencyHz, tone.FrequencyHz * 0.001);
-    EXPECT_NEAR(PeakAmplitude(all.subspan(edge, all.size() - 2 * edge)), fullAmplitude, 50);
+    EXPECT_NEAR(peakAmplitude(all.subspan(edge, all.size() - 2 * edge)), fullAmplitude, 50);
     // The fade brings both ends to (almost) nothing, so that the next tone does
     // not start with a jump.
-    EXPECT_LE(PeakAmplitude(all.first(2)), fullAmplitude / 100);
-    EXPECT_LE(PeakAmplitude(all.last(2)), fullAmplitude / 100);
+    EXPECT_LE(peakAmplitude(all.first(2)), fullAmplitude / 100);
+    EXPECT_LE(peakAmplitude(all.last(2)), fullAmplitude / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, AudibleToneTest,
@@ -61,10 +61,10 @@ class SilentToneTest : public testing::TestWithParam<SilentCase> {};
 
 TEST_P(SilentToneTest, KeepsItsLengthButIsSilent) {
     const SilentCase& row = GetParam();
-    const std::vector<std::int16_t> samples = ToneWaveform(row.tone);
+    const std::vector<std::int16_t> samples = toneWaveform(row.tone);
 
     EXPECT_EQ(samples.size(), row.expectedSamples);
-    EXPECT_EQ(PeakAmplitude(samples), 0);
+    EXPECT_EQ(peakAmplitude(samples), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, SilentToneTest,
@@ -80,12 +80,12 @@ INSTANTIATE_TEST_SUITE_P(Tones, SilentToneTest,
 TEST(ToneWaveformTest, VeryShortToneStillFadesBothWays) {
     // 2 ms is shorter than two fades: the envelope must meet in the middle
     // without overshooting.
-    const std::vector<std::int16_t> samples = ToneWaveform({1000, 2});
+    const std::vector<std::int16_t> samples = toneWaveform({1000, 2});
 
     ASSERT_EQ(samples.size(), 96u);
-    EXPECT_LE(PeakAmplitude(samples), fullAmplitude);
-    EXPECT_GT(PeakAmplitude(samples), 0);
-    EXPECT_LE(PeakAmplitude(std::span(samples).first(2)), fullAmplitude / 20);
+    EXPECT_LE(peakAmplitude(samples), fullAmplitude);
+    EXPECT_GT(peakAmplitude(samples), 0);
+    EXPECT_LE(peakAmplitude(std::span(samples).first(2)), fullAmplitude / 20);
 }
 
 } // namespace

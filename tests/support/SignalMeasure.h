@@ -8,7 +8,7 @@
 // Frequency from the first and last rising zero crossing, each placed between
 // two samples by linear interpolation: precise to far better than 1 % over a
 // few dozen periods. Returns 0 for fewer than two crossings.
-inline double MeasureFrequencyHz(std::span<const std::int16_t> samples, double sampleRateHz) {
+inline double measureFrequencyHz(std::span<const std::int16_t> samples, double sampleRateHz) {
     double first = -1;
     double last = -1;
     int crossings = 0;
@@ -28,7 +28,7 @@ inline double MeasureFrequencyHz(std::span<const std::int16_t> samples, double s
     return (crossings - 1) * sampleRateHz / (last - first);
 }
 
-inline int PeakAmplitude(std::span<const std::int16_t> samples) {
+inline int peakAmplitude(std::span<const std::int16_t> samples) {
     int peak = 0;
     for (const std::int16_t sample : samples)
         peak = std::max(peak, std::abs(static_cast<int>(sample)));

@@ -20,7 +20,7 @@ class AccessibleTreeTest : public QObject {
   private slots:
     void init() {
         workingDirectory.emplace();
-        WriteStockFile(StockBytes({19, 20}));
+        writeStockFile(stockBytes({19, 20}));
         form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -83,17 +83,17 @@ class PaintRecorder : public QObject {
     QList<std::pair<int, Clock::time_point>> gaugePaints;
 };
 
-std::vector<std::int16_t> Samples(const QByteArray& raw) {
+std::vector<std::int16_t> samplesOf(const QByteArray& raw) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(raw.size()) / 2);
     if (!samples.empty())
         std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
     return samples;
 }
 
-QByteArray ExpectedAlertSamples() {
+QByteArray expectedAlertSamples() {
     QByteArray bytes;
-    for (const Tone& tone : LastCrateTones()) {
-        const std::vector<std::int16_t> samples = ToneWaveform(tone);
+    for (const Tone& tone : lastCrateTones()) {
+        const std::vector<std::int16_t> samples = toneWaveform(tone);
         bytes.append(reinterpret_cast<const char*>(samples.data()),
                      static_cast<qsizetype>(samples.size() * sizeof(std::int16_t)));
     }
@@ -122,11 +122,11 @@ class FormTest : public QObject {
         QCOMPARE(label2().text(), QStringLiteral("Noch 0 Flaschen"));
         QCOMPARE(gauge1().Progress(), 0);
         QCOMPARE(gauge1().ForeColor(), green);
-        QCOMPARE(ReadStockFile(), QByteArray());
+        QCOMPARE(readStockFile(), QByteArray());
         QVERIFY(!control<QWidget>("Panel1").isVisible());
 
         QVERIFY(form->close());
-        QCOMPARE(ReadStockFile(), QByteArray(16, '\0'));
+        QCOMPARE(readStockFile(), QByteArray(16, '\0'));
         QVERIFY(catcher->boxes().isEmpty());
     }
 
@@ -136,14 +136,14 @@ class FormTest : public QObject {
         QTest::addColumn<int>("percent");
         QTest::newRow("after a purchase") << QByteArray() << true << 95;
         // The bar stays full, so only the label has anything new to show during the tones.
-        QTest::newRow("above the 100 % mark") << StockBytes({20, 10}) << false << 100;
+        QTest::newRow("above the 100 % mark") << stockBytes({20, 10}) << false << 100;
     }
     void takingTheFirstBottleOfTheLastCrateRunsTheAlert() {
         QFETCH(QByteArray, stored);
         QFETCH(bool, buyFirst);
         QFETCH(int, percent);
 
-        WriteStockFile(stored);
+        writeStockFile(stored);
         QVERIFY(openForm());
         if (buyFirst)
             click("Button1");
@@ -160,7 +160,7 @@ class FormTest : public QObject {
                  QStringLiteral("ACHTUNG!!!! Die letzte Kiste KRUGWALD wurde soeben "
                                 "angebrochen. Denken Sie daran, Nachschub zu besorgen!"));
         QCOMPARE(alert.icon, QMessageBox::NoIcon);
-        QCOMPARE(alert.title, ApplicationTitle());
+        QCOMPARE(alert.title, applicationTitle());
         QVERIFY(alert.shownAt - clicked >= 1000ms);
 
         // The tones start only after the new count is on screen.
@@ -173,13 +173,13 @@ class FormTest : public QObject {
         QFile tones(alertToneCapture);
         QVERIFY(tones.open(QIODevice::ReadOnly));
         const QByteArray played = tones.readAll();
-        QVERIFY(played == ExpectedAlertSamples());
+        QVERIFY(played == expectedAlertSamples());
         // The pitch against the frequencies written out: the samples above come from the program's
         // own table and would follow a wrong one.
-        const std::vector<std::int16_t> samples = Samples(played);
+        const std::vector<std::int16_t> samples = samplesOf(played);
         QCOMPARE(samples.size(), heardAlertFrequenciesHz.size() * samplesPerHeardAlertTone);
         for (std::size_t i = 0; i < heardAlertFrequenciesHz.size(); ++i) {
-            const double measuredHz = MeasureFrequencyHz(
+            const double measuredHz = measureFrequencyHz(
                 std::span(samples).subspan(i * samplesPerHeardAlertTone, samplesPerHeardAlertTone),
                 captureSampleRateHz);
             QVERIFY2(std::abs(measuredHz - heardAlertFrequenciesHz[i]) < 1,
@@ -188,7 +188,7 @@ class FormTest : public QObject {
 
         QCOMPARE(label2().text(), QStringLiteral("Noch 19 Flaschen"));
         QCOMPARE(gauge1().Progress(), percent);
-        const GaugePixels pixels = MeasureGauge(gauge1().grab().toImage(), green);
+        const GaugePixels pixels = measureGauge(gauge1().grab().toImage(), green);
         QCOMPARE(pixels.fillWidth, 279 * percent / 100);
         QVERIFY(pixels.textPixelsOverFill > 0);
         QCOMPARE(gauge1().ForeColor(), green);
@@ -210,7 +210,7 @@ class FormTest : public QObject {
         QCOMPARE(gauge1().ForeColor(), red);
         QCOMPARE(catcher->boxes().size(), 1); // the alert at 19, nothing else
         QVERIFY(form->close());
-        QCOMPARE(ReadStockFile(), StockBytes({0, 20}));
+        QCOMPARE(readStockFile(), stockBytes({0, 20}));
     }
 
     void countsFromAStoredStock_data() {
@@ -222,29 +222,29 @@ class FormTest : public QObject {
         QTest::addColumn<QByteArray>("saved");
 
         QTest::newRow("restart at 7 is green")
-            << StockBytes({7, 20}) << "" << CountText(7) << 35 << green << StockBytes({7, 20});
+            << stockBytes({7, 20}) << "" << CountText(7) << 35 << green << stockBytes({7, 20});
         QTest::newRow("restart at 7, one take stays green")
-            << StockBytes({7, 20}) << "2" << CountText(6) << 30 << green << StockBytes({6, 20});
+            << stockBytes({7, 20}) << "2" << CountText(6) << 30 << green << stockBytes({6, 20});
         QTest::newRow("restart at 7 turns red at 5")
-            << StockBytes({7, 20}) << "22" << CountText(5) << 25 << red << StockBytes({5, 20});
+            << stockBytes({7, 20}) << "22" << CountText(5) << 25 << red << stockBytes({5, 20});
         QTest::newRow("loaded 10 stays green")
-            << StockBytes({10, 20}) << "" << CountText(10) << 50 << green << StockBytes({10, 20});
+            << stockBytes({10, 20}) << "" << CountText(10) << 50 << green << stockBytes({10, 20});
         QTest::newRow("a take to 10 turns yellow")
-            << StockBytes({11, 20}) << "2" << CountText(10) << 50 << yellow << StockBytes({10, 20});
+            << stockBytes({11, 20}) << "2" << CountText(10) << 50 << yellow << stockBytes({10, 20});
         QTest::newRow("count above the mark shows a full bar")
-            << StockBytes({30, 20}) << "" << CountText(30) << 100 << green << StockBytes({30, 20});
+            << stockBytes({30, 20}) << "" << CountText(30) << 100 << green << stockBytes({30, 20});
         QTest::newRow("above the mark after a take")
-            << StockBytes({30, 20}) << "2" << CountText(29) << 100 << green << StockBytes({29, 20});
+            << stockBytes({30, 20}) << "2" << CountText(29) << 100 << green << stockBytes({29, 20});
         QTest::newRow("a crate bought at 7")
-            << StockBytes({7, 20}) << "12" << CountText(26) << 96 << green << StockBytes({26, 27});
+            << stockBytes({7, 20}) << "12" << CountText(26) << 96 << green << stockBytes({26, 27});
         QTest::newRow("a purchase makes red green again")
-            << StockBytes({6, 20}) << "21" << CountText(25) << 100 << green << StockBytes({25, 25});
+            << stockBytes({6, 20}) << "21" << CountText(25) << 100 << green << stockBytes({25, 25});
         QTest::newRow("a take at 0")
-            << StockBytes({0, 0}) << "2" << CountText(0) << 0 << green << StockBytes({0, 0});
+            << stockBytes({0, 0}) << "2" << CountText(0) << 0 << green << stockBytes({0, 0});
         QTest::newRow("the last bottle")
-            << StockBytes({1, 20}) << "2" << CountText(0) << 0 << green << StockBytes({0, 20});
+            << stockBytes({1, 20}) << "2" << CountText(0) << 0 << green << stockBytes({0, 20});
         QTest::newRow("records after the second are ignored")
-            << StockBytes({8, 40, 99}) << "" << CountText(8) << 20 << green << StockBytes({8, 40});
+            << stockBytes({8, 40, 99}) << "" << CountText(8) << 20 << green << stockBytes({8, 40});
     }
     void countsFromAStoredStock() {
         QFETCH(QByteArray, stored);
@@ -254,7 +254,7 @@ class FormTest : public QObject {
         QFETCH(QColor, colour);
         QFETCH(QByteArray, saved);
 
-        WriteStockFile(stored);
+        writeStockFile(stored);
         QVERIFY(openForm());
         clickAll(clicks);
 
@@ -262,7 +262,7 @@ class FormTest : public QObject {
         QCOMPARE(gauge1().Progress(), percent);
         QCOMPARE(gauge1().ForeColor(), colour);
         QVERIFY(form->close());
-        QCOMPARE(ReadStockFile(), saved);
+        QCOMPARE(readStockFile(), saved);
         QVERIFY(catcher->boxes().isEmpty());
     }
 
@@ -270,25 +270,25 @@ class FormTest : public QObject {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("error");
         QTest::newRow("one record only")
-            << StockBytes({7}) + QByteArray(4, '\0') << "Read beyond end of file.";
+            << stockBytes({7}) + QByteArray(4, '\0') << "Read beyond end of file.";
         QTest::newRow("a directory of that name") << blockedStockFile << "File access denied.";
         QTest::newRow("a positive count over a zero mark")
-            << StockBytes({19, 0}) << "Floating point division by zero.";
+            << stockBytes({19, 0}) << "Floating point division by zero.";
     }
     void failedStartKeepsTheDesignValues() {
         QFETCH(QByteArray, stored);
         QFETCH(QString, error);
 
         if (stored == blockedStockFile)
-            BlockStockFile();
+            blockStockFile();
         else
-            WriteStockFile(stored);
+            writeStockFile(stored);
         QVERIFY(openForm());
 
         QCOMPARE(catcher->boxes().size(), 1);
         QCOMPARE(catcher->boxes()[0].text, error);
         QCOMPARE(catcher->boxes()[0].icon, QMessageBox::Critical);
-        QCOMPARE(catcher->boxes()[0].title, ApplicationTitle());
+        QCOMPARE(catcher->boxes()[0].title, applicationTitle());
         QVERIFY(form->isVisible());
         QCOMPARE(label2().text(), QStringLiteral("Noch 20 Flaschen"));
         QCOMPARE(gauge1().Progress(), 0);
@@ -297,7 +297,7 @@ class FormTest : public QObject {
 
     void divisionFailureInATakeKeepsTheNewLabel() {
         // A file with one record loads the count but leaves the 100 % mark at 0.
-        WriteStockFile(StockBytes({20}) + QByteArray(4, '\0'));
+        writeStockFile(stockBytes({20}) + QByteArray(4, '\0'));
         QVERIFY(openForm());
         QCOMPARE(catcher->boxes().size(), 1);
 
@@ -311,13 +311,13 @@ class FormTest : public QObject {
         QVERIFY(!QFile::exists(alertToneCapture));
 
         QVERIFY(form->close());
-        QCOMPARE(ReadStockFile(), StockBytes({19, 0}));
+        QCOMPARE(readStockFile(), stockBytes({19, 0}));
     }
 
     void failedCloseKeepsTheWindowOpen() {
         QVERIFY(openForm());
         click("Button1");
-        BlockStockFile();
+        blockStockFile();
 
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
@@ -329,10 +329,10 @@ class FormTest : public QObject {
             QCOMPARE(box.icon, QMessageBox::Critical);
         }
 
-        UnblockStockFile();
+        unblockStockFile();
         QVERIFY(form->close());
         QVERIFY(!form->isVisible());
-        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+        QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
     void infoTwiceKeepsThePanelShown() {
@@ -345,7 +345,7 @@ class FormTest : public QObject {
     }
 
     void closingThePanelLeavesTheCountAlone() {
-        WriteStockFile(StockBytes({6, 20}));
+        writeStockFile(stockBytes({6, 20}));
         QVERIFY(openForm());
         click("Button2");
         click("Button3");
@@ -363,7 +363,7 @@ class FormTest : public QObject {
         click("Button1");
         click("Button3");
         QVERIFY(form->close());
-        QCOMPARE(ReadStockFile(), StockBytes({20, 20}));
+        QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
     void memoHoldsTheNoticeAndCannotBeEdited() {
@@ -412,15 +412,15 @@ class FormTest : public QObject {
     void labelsFitTheirTextAndKeepTheirLeftEdge_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("clicks");
-        QTest::newRow("design text after a failed start") << StockBytes({1}) << "";
-        QTest::newRow("one digit") << StockBytes({7, 20}) << "";
-        QTest::newRow("three digits") << StockBytes({100, 100}) << "";
-        QTest::newRow("no beer") << StockBytes({1, 20}) << "2";
+        QTest::newRow("design text after a failed start") << stockBytes({1}) << "";
+        QTest::newRow("one digit") << stockBytes({7, 20}) << "";
+        QTest::newRow("three digits") << stockBytes({100, 100}) << "";
+        QTest::newRow("no beer") << stockBytes({1, 20}) << "2";
     }
     void labelsFitTheirTextAndKeepTheirLeftEdge() {
         QFETCH(QByteArray, stored);
         QFETCH(QString, clicks);
-        WriteStockFile(stored);
+        writeStockFile(stored);
         QVERIFY(openForm());
         clickAll(clicks);
 

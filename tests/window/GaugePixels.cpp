@@ -4,13 +4,13 @@
 
 namespace {
 
-QColor Inverse(const QColor& colour) {
+QColor inverseOf(const QColor& colour) {
     return QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
 }
 
 } // namespace
 
-GaugePixels MeasureGauge(const QImage& picture, const QColor& fill) {
+GaugePixels measureGauge(const QImage& picture, const QColor& fill) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     const int right = image.width() - 1;
     const int bottom = image.height() - 1;
@@ -28,7 +28,7 @@ GaugePixels MeasureGauge(const QImage& picture, const QColor& fill) {
     while (1 + pixels.fillWidth < right && image.pixelColor(1 + pixels.fillWidth, 1) == fill)
         ++pixels.fillWidth;
 
-    const QColor inverse = Inverse(fill);
+    const QColor inverse = inverseOf(fill);
     int left = right;
     int last = -1;
     for (int y = 1; y < bottom; ++y) {

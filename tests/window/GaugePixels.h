@@ -15,4 +15,4 @@ struct GaugePixels {
     int textPixelsOverFill = 0;  // pixels of the fill's inverse in the filled part
     int textCentreX = -1;        // middle of all text pixels, or -1 without text
 };
-GaugePixels MeasureGauge(const QImage& picture, const QColor& fill);
+GaugePixels measureGauge(const QImage& picture, const QColor& fill);

@@ -26,7 +26,7 @@ class PaintCounter : public QObject {
 // The colours met walking from a point in steps, each run of one colour as one letter: B black,
 // F the fill, W white, ? anything else. Pixels the picture was not painted with are skipped at
 // the start, for sizes that end in a fraction of a device pixel.
-QString ColoursAlong(const QImage& image, QPoint point, QPoint step, const QColor& fill,
+QString coloursAlong(const QImage& image, QPoint point, QPoint step, const QColor& fill,
                      const QColor& unpainted) {
     QString runs;
     for (; image.rect().contains(point); point += step) {
@@ -79,7 +79,7 @@ class GaugeTest : public QObject {
 
         gauge->setForeColor(colour);
         gauge->setProgress(progress);
-        const GaugePixels pixels = MeasureGauge(gauge->grab().toImage(), colour);
+        const GaugePixels pixels = measureGauge(gauge->grab().toImage(), colour);
 
         QVERIFY(pixels.frameIsBlack);
         QCOMPARE(pixels.fillWidth, fillWidth);
@@ -91,9 +91,9 @@ class GaugeTest : public QObject {
 
     void showsThePercentageAsText() {
         gauge->setProgress(95);
-        const GaugePixels ninetyFive = MeasureGauge(gauge->grab().toImage(), green);
+        const GaugePixels ninetyFive = measureGauge(gauge->grab().toImage(), green);
         gauge->setProgress(5);
-        const GaugePixels five = MeasureGauge(gauge->grab().toImage(), green);
+        const GaugePixels five = measureGauge(gauge->grab().toImage(), green);
         // "95%" has one digit more than "5%".
         QVERIFY(ninetyFive.textPixelsOverFill + ninetyFive.textPixelsOverWhite >
                 five.textPixelsOverFill + five.textPixelsOverWhite);
@@ -123,10 +123,10 @@ class GaugeTest : public QObject {
         const int bottom = image.height() - 1;
         const int column = image.width() / 10; // well left of the text
         const int row = image.height() / 2;
-        QCOMPARE(ColoursAlong(image, {column, 0}, {0, 1}, green, unpainted).left(2), "BF");
-        QCOMPARE(ColoursAlong(image, {column, bottom}, {0, -1}, green, unpainted).left(2), "BF");
-        QCOMPARE(ColoursAlong(image, {0, row}, {1, 0}, green, unpainted).left(2), "BF");
-        QCOMPARE(ColoursAlong(image, {right, row}, {-1, 0}, green, unpainted).left(2), "BF");
+        QCOMPARE(coloursAlong(image, {column, 0}, {0, 1}, green, unpainted).left(2), "BF");
+        QCOMPARE(coloursAlong(image, {column, bottom}, {0, -1}, green, unpainted).left(2), "BF");
+        QCOMPARE(coloursAlong(image, {0, row}, {1, 0}, green, unpainted).left(2), "BF");
+        QCOMPARE(coloursAlong(image, {right, row}, {-1, 0}, green, unpainted).left(2), "BF");
 
         // The text, in the fill's inverse, stays centred.
         int left = right;

@@ -15,7 +15,7 @@
 namespace {
 
 // Relative luminance and contrast ratio as the WCAG define them.
-double Luminance(const QColor& colour) {
+double luminance(const QColor& colour) {
     const auto channel = [](double value) {
         return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
     };
@@ -23,15 +23,15 @@ double Luminance(const QColor& colour) {
            0.0722 * channel(colour.blueF());
 }
 
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The label's background is its most frequent colour; its ink is the pixel that stands out
 // most against that, the core of a letter stroke rather than an antialiased edge.
-double TextContrast(const QImage& picture) {
+double textContrast(const QImage& picture) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     std::map<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
@@ -43,13 +43,13 @@ double TextContrast(const QImage& picture) {
         })->first;
     double best = 1;
     for (const auto& [colour, count] : counts)
-        best = std::max(best, Contrast(QColor(colour), QColor(background)));
+        best = std::max(best, contrastRatio(QColor(colour), QColor(background)));
     return best;
 }
 
 // Columns in which two pictures of the same size differ: the ink of whatever was drawn in one
 // of them only.
-int InkWidth(const QImage& with, const QImage& without) {
+int inkWidth(const QImage& with, const QImage& without) {
     int left = with.width();
     int right = -1;
     for (int y = 0; y < with.height(); ++y)
@@ -61,7 +61,7 @@ int InkWidth(const QImage& with, const QImage& without) {
     return right < 0 ? 0 : right - left + 1;
 }
 
-QPalette DarkPalette() {
+QPalette darkKdePalette() {
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(49, 54, 59));
     palette.setColor(QPalette::WindowText, QColor(252, 252, 252));
@@ -73,7 +73,7 @@ QPalette DarkPalette() {
 }
 
 // Makes a style the application's, with its own colours or with the given ones.
-bool UseStyle(const QString& name, const std::optional<QPalette>& palette = std::nullopt) {
+bool useStyle(const QString& name, const std::optional<QPalette>& palette = std::nullopt) {
     QStyle* style = QStyleFactory::create(name);
     if (!style)
         return false;
@@ -105,14 +105,14 @@ class LookTest : public QObject {
     void countIsReadableUnderEveryScheme() {
         QFETCH(QString, style);
         QFETCH(bool, darkPalette);
-        QVERIFY2(UseStyle(style, darkPalette ? std::optional(DarkPalette()) : std::nullopt),
+        QVERIFY2(useStyle(style, darkPalette ? std::optional(darkKdePalette()) : std::nullopt),
                  qPrintable("the style " + style + " is not installed"));
         expectReadableCount();
     }
 
     // Run on X with the GTK platform theme and GTK's dark Adwaita: the colours come from GTK.
     void countIsReadableUnderTheDesktopTheme() {
-        QVERIFY2(Luminance(QApplication::palette().color(QPalette::WindowText)) > 0.5,
+        QVERIFY2(luminance(QApplication::palette().color(QPalette::WindowText)) > 0.5,
                  "the desktop theme in force is not a dark one");
         expectReadableCount();
     }
@@ -125,11 +125,11 @@ class LookTest : public QObject {
     }
     void infoCaptionIsWholeUnderEveryStyle() {
         QFETCH(QString, style);
-        QVERIFY(UseStyle(QStringLiteral("Fusion")));
+        QVERIFY(useStyle(QStringLiteral("Fusion")));
         const int fusionWidth = infoInkWidth();
         QVERIFY2(fusionWidth > 10, qPrintable(QString::number(fusionWidth)));
 
-        QVERIFY2(UseStyle(style), qPrintable("the style " + style + " is not installed"));
+        QVERIFY2(useStyle(style), qPrintable("the style " + style + " is not installed"));
         QCOMPARE(infoInkWidth(), fusionWidth);
         QCOMPARE(form->findChild<QPushButton*>("Button3")->size(), QSize(25, 25));
     }
@@ -144,7 +144,7 @@ class LookTest : public QObject {
     void expectReadableCount() {
         openForm();
         const auto* label = form->findChild<QLabel*>("Label2");
-        const double contrast = TextContrast(form->grab(label->geometry()).toImage());
+        const double contrast = textContrast(form->grab(label->geometry()).toImage());
         QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
     }
 
@@ -157,7 +157,7 @@ class LookTest : public QObject {
         button->setText(QString());
         const QImage without = form->grab(button->geometry()).toImage();
         button->setText(caption);
-        return InkWidth(with, without);
+        return inkWidth(with, without);
     }
 
     std::optional<TemporaryWorkingDirectory> workingDirectory;

@@ -11,7 +11,7 @@ const QString stockFileName = QStringLiteral("daten.dat");
 
 } // namespace
 
-QByteArray StockBytes(std::initializer_list<double> records) {
+QByteArray stockBytes(std::initializer_list<double> records) {
     QByteArray bytes;
     for (const double record : records) {
         char le[8];
@@ -21,26 +21,26 @@ QByteArray StockBytes(std::initializer_list<double> records) {
     return bytes;
 }
 
-void WriteStockFile(const QByteArray& bytes) {
+void writeStockFile(const QByteArray& bytes) {
     QFile file(stockFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write the stock file");
 }
 
-QByteArray ReadStockFile() {
+QByteArray readStockFile() {
     QFile file(stockFileName);
     if (!file.open(QIODevice::ReadOnly))
         return "<no stock file>";
     return file.readAll();
 }
 
-void BlockStockFile() {
+void blockStockFile() {
     QFile::remove(stockFileName);
     if (!QDir().mkdir(stockFileName))
         qFatal("cannot put a directory in place of the stock file");
 }
 
-void UnblockStockFile() {
+void unblockStockFile() {
     if (!QDir().rmdir(stockFileName))
         qFatal("cannot remove the directory in place of the stock file");
 }

@@ -24,7 +24,7 @@ class TextsTest : public QObject {
     // Qt's own texts are German too, under an English locale as under any other.
     void memoContextMenuIsGerman() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        LoadQtGermanTranslations();
+        loadQtGermanTranslations();
         const TemporaryWorkingDirectory workingDirectory;
         TForm1 form;
         const std::unique_ptr<QMenu> menu(
@@ -61,7 +61,7 @@ class TextsTest : public QObject {
     void errorBoxAddsAFullStop() {
         QFETCH(QString, error);
         QFETCH(QString, shown);
-        QCOMPARE(ErrorBoxText(error), shown);
+        QCOMPARE(errorBoxText(error), shown);
     }
 
     void applicationTitleFromProgramFile_data() {
@@ -83,15 +83,15 @@ class TextsTest : public QObject {
     void applicationTitleFromProgramFile() {
         QFETCH(QString, path);
         QFETCH(QString, title);
-        QCOMPARE(ApplicationTitleFor(path), title);
+        QCOMPARE(applicationTitleFor(path), title);
     }
 
     void runningTitleComesFromThisProgram() {
-        QCOMPARE(ApplicationTitle(), QStringLiteral("window_texts_test"));
+        QCOMPARE(applicationTitle(), QStringLiteral("window_texts_test"));
     }
 
     void applicationGetsIconAndDesktopEntry() {
-        PrepareApplication();
+        prepareApplication();
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Flaschomat"));
         QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     }
@@ -110,17 +110,17 @@ class TextsTest : public QObject {
         QFETCH(std::function<void()>, handler);
         QFETCH(QString, shown);
         MessageBoxCatcher catcher;
-        QVERIFY(!RunHandler(nullptr, handler));
+        QVERIFY(!runHandler(nullptr, handler));
         QCOMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes()[0].text, shown);
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Critical);
-        QCOMPARE(catcher.boxes()[0].title, ApplicationTitle());
+        QCOMPARE(catcher.boxes()[0].title, applicationTitle());
     }
 
     void handlerWithoutErrorShowsNothing() {
         MessageBoxCatcher catcher;
         int runs = 0;
-        QVERIFY(RunHandler(nullptr, [&] { ++runs; }));
+        QVERIFY(runHandler(nullptr, [&] { ++runs; }));
         QCOMPARE(runs, 1);
         QCoreApplication::processEvents();
         QVERIFY(catcher.boxes().isEmpty());
