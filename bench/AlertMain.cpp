@@ -23,13 +23,13 @@ namespace {
 // Notes when a message box has first been painted, then dismisses it.
 class MessageBoxWatch : public QObject {
   public:
-    std::int64_t PaintedAtUs = 0;
+    std::int64_t paintedAtUs = 0;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = qobject_cast<QMessageBox*>(watched);
-        if (box != nullptr && event->type() == QEvent::Paint && PaintedAtUs == 0) {
-            PaintedAtUs = wallClockMicroseconds();
+        if (box != nullptr && event->type() == QEvent::Paint && paintedAtUs == 0) {
+            paintedAtUs = wallClockMicroseconds();
             QTimer::singleShot(0, box, &QMessageBox::accept);
         }
         return false;
@@ -62,17 +62,17 @@ int main(int argc, char* argv[]) {
         }
 
         playTonesTime = {};
-        watch.PaintedAtUs = 0;
+        watch.paintedAtUs = 0;
         const std::int64_t clickAtUs = wallClockMicroseconds();
         takeBottle->click();
-        if (playTonesTime.Calls != 1 || watch.PaintedAtUs == 0) {
+        if (playTonesTime.calls != 1 || watch.paintedAtUs == 0) {
             std::fprintf(stderr, "the click played %d tone sequences and %s the warning\n",
-                         playTonesTime.Calls, watch.PaintedAtUs == 0 ? "did not show" : "showed");
+                         playTonesTime.calls, watch.paintedAtUs == 0 ? "did not show" : "showed");
             return 1;
         }
-        clickToToneUs.push_back(playTonesTime.FirstStartUs - clickAtUs);
-        tonesUs.push_back(playTonesTime.TotalUs);
-        toneToBoxUs.push_back(watch.PaintedAtUs - playTonesTime.FirstStartUs);
+        clickToToneUs.push_back(playTonesTime.firstStartUs - clickAtUs);
+        tonesUs.push_back(playTonesTime.totalUs);
+        toneToBoxUs.push_back(watch.paintedAtUs - playTonesTime.firstStartUs);
     }
     std::printf("alert_runs=%d click_to_tone_us=%lld tones_us=%lld tone_to_box_us=%lld\n", runs,
                 static_cast<long long>(median(clickToToneUs)),

@@ -8,15 +8,15 @@
 #include <QWidget>
 
 FirstPaintQuit::FirstPaintQuit(QWidget& widget, Report report)
-    : QObject(&widget), report(std::move(report)) {
+    : QObject(&widget), m_report(std::move(report)) {
     widget.installEventFilter(this);
 }
 
 bool FirstPaintQuit::eventFilter(QObject* /*watched*/, QEvent* event) {
-    if (event->type() == QEvent::Paint && !painted) {
-        painted = true;
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
         QTimer::singleShot(0, this, [this] {
-            report(wallClockMicroseconds());
+            m_report(wallClockMicroseconds());
             QCoreApplication::quit();
         });
     }

@@ -22,6 +22,6 @@ class FirstPaintQuit : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    Report report;
-    bool painted = false;
+    Report m_report;
+    bool m_painted = false;
 };

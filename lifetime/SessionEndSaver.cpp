@@ -16,13 +16,13 @@ namespace {
 
 class QtLogoutControl : public LogoutControl {
   public:
-    explicit QtLogoutControl(QSessionManager& manager) : manager(manager) {}
-    bool allowsInteraction() override { return manager.allowsInteraction(); }
+    explicit QtLogoutControl(QSessionManager& manager) : m_manager(manager) {}
+    bool allowsInteraction() override { return m_manager.allowsInteraction(); }
     // The interaction is left open on purpose: ending it here would let the logout go on.
-    void cancel() override { manager.cancel(); }
+    void cancel() override { m_manager.cancel(); }
 
   private:
-    QSessionManager& manager;
+    QSessionManager& m_manager;
 };
 
 void printLine(const QString& text) {
@@ -61,8 +61,8 @@ void saveAtLogout(TForm1& form, LogoutControl& logout) {
 }
 
 SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
-    : form(form), exitProgram(std::move(exitProgram)),
-      displayLoss([this] { savePrintingError(this->form); }) {
+    : m_form(form), m_exitProgram(std::move(exitProgram)),
+      m_displayLoss([this] { savePrintingError(m_form); }) {
     // Without the pipe the program still runs and saves at close, logout and quit; only the stop
     // signals keep their default action, and the user is told so.
     try {
@@ -79,7 +79,7 @@ SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
         qGuiApp, &QGuiApplication::commitDataRequest, this,
         [this](QSessionManager& manager) {
             QtLogoutControl logout(manager);
-            saveAtLogout(this->form, logout);
+            saveAtLogout(m_form, logout);
         },
         Qt::DirectConnection);
 }
@@ -87,15 +87,15 @@ SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
 SessionEndSaver::~SessionEndSaver() = default;
 
 void SessionEndSaver::onStopSignal() {
-    if (ending)
+    if (m_ending)
         return;
-    ending = true;
-    exitProgram(savePrintingError(form) ? 0 : 1);
+    m_ending = true;
+    m_exitProgram(savePrintingError(m_form) ? 0 : 1);
 }
 
 void SessionEndSaver::onAboutToQuit() {
-    if (ending)
+    if (m_ending)
         return;
-    ending = true;
-    savePrintingError(form);
+    m_ending = true;
+    savePrintingError(m_form);
 }

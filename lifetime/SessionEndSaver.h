@@ -42,8 +42,8 @@ class SessionEndSaver : public QObject {
     void onStopSignal();
     void onAboutToQuit();
 
-    TForm1& form;
-    ExitFunction exitProgram;
-    bool ending = false;
-    DisplayLossHook displayLoss;
+    TForm1& m_form;
+    ExitFunction m_exitProgram;
+    bool m_ending = false;
+    DisplayLossHook m_displayLoss;
 };

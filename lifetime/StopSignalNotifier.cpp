@@ -37,8 +37,8 @@ StopSignalNotifier::StopSignalNotifier(QObject* parent) : QObject(parent) {
     pipeReadEnd = ends[0];
     pipeWriteEnd = ends[1];
 
-    notifier = new QSocketNotifier(pipeReadEnd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &StopSignalNotifier::readSignals);
+    m_notifier = new QSocketNotifier(pipeReadEnd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignalNotifier::readSignals);
 
     struct sigaction action {};
     action.sa_handler = writeSignalToPipe;
@@ -51,7 +51,7 @@ StopSignalNotifier::StopSignalNotifier(QObject* parent) : QObject(parent) {
 StopSignalNotifier::~StopSignalNotifier() {
     for (const int signalNumber : stopSignals)
         std::signal(signalNumber, SIG_IGN);
-    delete notifier;
+    delete m_notifier;
     const int writeEnd = pipeWriteEnd;
     pipeWriteEnd = -1;
     ::close(writeEnd);

@@ -24,5 +24,5 @@ class StopSignalNotifier : public QObject {
   private:
     void readSignals();
 
-    QSocketNotifier* notifier = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
 };

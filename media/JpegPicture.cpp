@@ -75,13 +75,13 @@ bool readPixels(jpeg_decompress_struct* decoder, ErrorManager* errors, unsigned 
 
 class DecoderGuard {
   public:
-    explicit DecoderGuard(jpeg_decompress_struct* decoder) : decoder_(decoder) {}
-    ~DecoderGuard() { jpeg_destroy_decompress(decoder_); }
+    explicit DecoderGuard(jpeg_decompress_struct* decoder) : m_decoder(decoder) {}
+    ~DecoderGuard() { jpeg_destroy_decompress(m_decoder); }
     DecoderGuard(const DecoderGuard&) = delete;
     DecoderGuard& operator=(const DecoderGuard&) = delete;
 
   private:
-    jpeg_decompress_struct* decoder_;
+    jpeg_decompress_struct* m_decoder;
 };
 
 } // namespace

@@ -49,7 +49,7 @@ void playTones(std::span<const Tone> tones) {
     const auto start = std::chrono::steady_clock::now();
     std::chrono::milliseconds total{0};
     for (const Tone& tone : tones)
-        total += std::chrono::milliseconds(std::max(tone.DurationMs, 0));
+        total += std::chrono::milliseconds(std::max(tone.durationMs, 0));
 
     const AlsaLibrary* alsa = alsaLibrary();
     if (snd_pcm_t* pcm = alsa != nullptr ? openDefaultDevice(*alsa) : nullptr) {

@@ -3,8 +3,8 @@
 #include <span>
 
 struct Tone {
-    int FrequencyHz;
-    int DurationMs;
+    int frequencyHz;
+    int durationMs;
 };
 
 // Plays the tones back to back on the default sound device and returns when

@@ -5,9 +5,9 @@
 #include <string>
 
 struct Colour {
-    std::uint8_t Red;
-    std::uint8_t Green;
-    std::uint8_t Blue;
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
     friend bool operator==(const Colour&, const Colour&) = default;
 };
 

@@ -22,9 +22,9 @@ void TGauge::setProgress(int percent) {
 }
 
 void TGauge::setForeColor(const QColor& colour) {
-    if (colour == foreColor_)
+    if (colour == m_foreColor)
         return;
-    foreColor_ = colour;
+    m_foreColor = colour;
     update();
 }
 
@@ -40,7 +40,7 @@ void TGauge::paintEvent(QPaintEvent*) {
     // or 2, a line and an area round to different device pixels and leave a seam between them.
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    painter.fillRect(filled, foreColor_);
+    painter.fillRect(filled, m_foreColor);
     painter.fillRect(empty, Qt::white);
 
     // Without antialiasing every text pixel is exactly black or exactly the fill's inverse.
@@ -51,6 +51,6 @@ void TGauge::paintEvent(QPaintEvent*) {
     painter.setClipRect(empty);
     painter.drawText(rect(), Qt::AlignCenter, text);
     painter.setClipRect(filled);
-    painter.setPen(inverse(foreColor_));
+    painter.setPen(inverse(m_foreColor));
     painter.drawText(rect(), Qt::AlignCenter, text);
 }

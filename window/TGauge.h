@@ -17,7 +17,7 @@ class TGauge : public QProgressBar {
     // Clamps to 0..100 first; repaints only when the shown value changes.
     void setProgress(int percent);
 
-    QColor ForeColor() const { return foreColor_; }
+    QColor ForeColor() const { return m_foreColor; }
     // Repaints only when the colour changes.
     void setForeColor(const QColor& colour);
 
@@ -25,5 +25,5 @@ class TGauge : public QProgressBar {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QColor foreColor_{0, 128, 0};
+    QColor m_foreColor{0, 128, 0};
 };

@@ -8,7 +8,7 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
 }
 
 void TPanel::setCaption(const QString& caption) {
-    caption_ = caption;
+    m_caption = caption;
     update();
 }
 
@@ -16,5 +16,5 @@ void TPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+    painter.drawText(contentsRect(), Qt::AlignCenter, m_caption);
 }

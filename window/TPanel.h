@@ -10,12 +10,12 @@ class TPanel : public QFrame {
   public:
     explicit TPanel(QWidget* parent = nullptr);
 
-    QString caption() const { return caption_; }
+    QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QString caption_;
+    QString m_caption;
 };

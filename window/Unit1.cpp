@@ -52,7 +52,7 @@ void setLabelText(QLabel& label, const QString& text) {
 }
 
 QColor toQColor(Colour colour) {
-    return QColor(colour.Red, colour.Green, colour.Blue);
+    return QColor(colour.red, colour.green, colour.blue);
 }
 
 void raiseFailure(const StockDisplay& display) {
@@ -66,21 +66,21 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TForm1>()) {
+      m_ui(std::make_unique<Ui::TForm1>()) {
     // Set before the controls exist, so that they take it over as they are created.
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
     installWindowAccessibility();
-    ui->setupUi(this);
-    leaveOutOfAccessibleTree(*ui->Image1);
-    countAnnouncer = new CountAnnouncer(this);
+    m_ui->setupUi(this);
+    leaveOutOfAccessibleTree(*m_ui->Image1);
+    m_countAnnouncer = new CountAnnouncer(this);
     setFixedSize(clientWidth, clientHeight);
     applyDesignLook();
     showBackgroundPicture();
 
-    connectButton(ui->Button1, &TForm1::Button1Click);
-    connectButton(ui->Button2, &TForm1::Button2Click);
-    connectButton(ui->Button3, &TForm1::Button3Click);
-    connectButton(ui->Button4, &TForm1::Button4Click);
+    connectButton(m_ui->Button1, &TForm1::Button1Click);
+    connectButton(m_ui->Button2, &TForm1::Button2Click);
+    connectButton(m_ui->Button3, &TForm1::Button3Click);
+    connectButton(m_ui->Button4, &TForm1::Button4Click);
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
@@ -92,26 +92,26 @@ TForm1::~TForm1() = default;
 void TForm1::applyDesignLook() {
     setBackground(*this, palette().color(QPalette::Button));
 
-    ui->Label1->setFont(pixelFont(QStringLiteral("Verdana"), 32, true));
-    setColours(*ui->Label1, titleBlue, Qt::white);
-    ui->Label1->adjustSize();
+    m_ui->Label1->setFont(pixelFont(QStringLiteral("Verdana"), 32, true));
+    setColours(*m_ui->Label1, titleBlue, Qt::white);
+    m_ui->Label1->adjustSize();
 
-    ui->Label2->setFont(pixelFont(QStringLiteral("Verdana"), 21, true));
+    m_ui->Label2->setFont(pixelFont(QStringLiteral("Verdana"), 21, true));
     // Black is the window-text colour of the desktops the window was designed for.
-    setColours(*ui->Label2, Qt::white, Qt::black);
-    ui->Label2->adjustSize();
+    setColours(*m_ui->Label2, Qt::white, Qt::black);
+    m_ui->Label2->adjustSize();
 
     const QFont buttonFont = pixelFont(QStringLiteral("MS Sans Serif"), 11, true);
-    ui->Button1->setFont(buttonFont);
-    ui->Button2->setFont(buttonFont);
+    m_ui->Button1->setFont(buttonFont);
+    m_ui->Button2->setFont(buttonFont);
 
     // 25 × 25 pixels leave "Info" no room for the padding some styles give a caption.
     auto* infoStyle = new TightButtonStyle;
-    infoStyle->setParent(ui->Button3);
-    ui->Button3->setStyle(infoStyle);
+    infoStyle->setParent(m_ui->Button3);
+    m_ui->Button3->setStyle(infoStyle);
 
     // The panel's own caption lies under the memo; the memo keeps the system's colours.
-    setColours(*ui->Panel1, titleBlue, Qt::black);
+    setColours(*m_ui->Panel1, titleBlue, Qt::black);
 }
 
 void TForm1::showBackgroundPicture() {
@@ -120,7 +120,7 @@ void TForm1::showBackgroundPicture() {
         return;
     // A picture that cannot be decoded leaves the window without it.
     if (std::optional<QImage> picture = decodeJpeg(file.readAll()))
-        ui->Image1->setPixmap(QPixmap::fromImage(std::move(*picture)));
+        m_ui->Image1->setPixmap(QPixmap::fromImage(std::move(*picture)));
 }
 
 void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {
@@ -129,11 +129,11 @@ void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {
 }
 
 void TForm1::saveBeforeExit() {
-    const std::lock_guard lock(stockLock);
-    if (!stockHasUnsavedChanges)
+    const std::lock_guard lock(m_stockLock);
+    if (!m_stockHasUnsavedChanges)
         return;
-    SaveStock(Stock);
-    stockHasUnsavedChanges = false;
+    SaveStock(m_stock);
+    m_stockHasUnsavedChanges = false;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -144,19 +144,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormCreate() {
-    LoadStock(Stock);
-    const StockDisplay display = StartupDisplay(Stock);
+    LoadStock(m_stock);
+    const StockDisplay display = StartupDisplay(m_stock);
     if (display.BarPercent)
-        ui->Gauge1->setProgress(*display.BarPercent);
+        m_ui->Gauge1->setProgress(*display.BarPercent);
     if (display.LabelText)
-        setLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
+        setLabelText(*m_ui->Label2, QString::fromStdString(*display.LabelText));
     raiseFailure(display);
 }
 
 void TForm1::FormClose() {
-    const std::lock_guard lock(stockLock);
-    SaveStock(Stock);
-    stockHasUnsavedChanges = false;
+    const std::lock_guard lock(m_stockLock);
+    SaveStock(m_stock);
+    m_stockHasUnsavedChanges = false;
 }
 
 void TForm1::Button1Click() {
@@ -168,35 +168,35 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    ui->Panel1->show();
+    m_ui->Panel1->show();
 }
 
 void TForm1::Button4Click() {
     // Hidden with the focus inside, the panel would pass it on to "1 Kiste gekauft"; a keyboard
     // user expects it back on "Info", where the panel was opened.
-    if (ui->Panel1->isAncestorOf(focusWidget()))
-        ui->Button3->setFocus();
-    ui->Panel1->hide();
+    if (m_ui->Panel1->isAncestorOf(focusWidget()))
+        m_ui->Button3->setFocus();
+    m_ui->Panel1->hide();
 }
 
 StockDisplay TForm1::changeStock(StockDisplay (*operation)(StockState&)) {
-    const std::lock_guard lock(stockLock);
-    stockHasUnsavedChanges = true;
-    return operation(Stock);
+    const std::lock_guard lock(m_stockLock);
+    m_stockHasUnsavedChanges = true;
+    return operation(m_stock);
 }
 
 // The order is the one the user sees: label, bar, then the alert, and the colour only after the
 // alert has been dismissed. A failure leaves what was applied before it on screen.
 void TForm1::applyCountingResult(const StockDisplay& display) {
     if (display.LabelText) {
-        setLabelText(*ui->Label2, QString::fromStdString(*display.LabelText));
-        countAnnouncer->announce(ui->Label2->text());
+        setLabelText(*m_ui->Label2, QString::fromStdString(*display.LabelText));
+        m_countAnnouncer->announce(m_ui->Label2->text());
     }
     if (display.BarPercent)
-        ui->Gauge1->setProgress(*display.BarPercent);
+        m_ui->Gauge1->setProgress(*display.BarPercent);
     raiseFailure(display);
     if (display.LastCrateAlert)
         runLastCrateAlert(*this);
     if (display.BarColour)
-        ui->Gauge1->setForeColor(toQColor(*display.BarColour));
+        m_ui->Gauge1->setForeColor(toQColor(*display.BarColour));
 }

@@ -48,11 +48,11 @@ class TForm1 : public QWidget {
     void applyCountingResult(const StockDisplay& display);
     void connectButton(QPushButton* button, void (TForm1::*handler)());
 
-    std::unique_ptr<Ui::TForm1> ui;
-    CountAnnouncer* countAnnouncer = nullptr;
+    std::unique_ptr<Ui::TForm1> m_ui;
+    CountAnnouncer* m_countAnnouncer = nullptr;
     // saveBeforeExit may run on a thread of the toolkit's own when the display goes away, so the
     // stock and its flag are changed and saved only under this lock.
-    std::mutex stockLock;
-    StockState Stock;
-    bool stockHasUnsavedChanges = false;
+    std::mutex m_stockLock;
+    StockState m_stock;
+    bool m_stockHasUnsavedChanges = false;
 };

@@ -52,19 +52,19 @@ class SessionEndTest : public QObject {
 
   private slots:
     void init() {
-        workingDirectory.emplace();
-        catcher.emplace();
-        form = std::make_unique<TForm1>();
-        exitStatuses.clear();
-        saver = std::make_unique<SessionEndSaver>(
-            *form, [this](int status) { exitStatuses.append(status); });
+        m_workingDirectory.emplace();
+        m_catcher.emplace();
+        m_form = std::make_unique<TForm1>();
+        m_exitStatuses.clear();
+        m_saver = std::make_unique<SessionEndSaver>(
+            *m_form, [this](int status) { m_exitStatuses.append(status); });
     }
 
     void cleanup() {
-        saver.reset();
-        form.reset();
-        catcher.reset();
-        workingDirectory.reset();
+        m_saver.reset();
+        m_form.reset();
+        m_catcher.reset();
+        m_workingDirectory.reset();
     }
 
     void stopSignalSavesAndEnds_data() {
@@ -79,9 +79,9 @@ class SessionEndTest : public QObject {
         QCOMPARE(readStockFile(), QByteArray());
 
         std::raise(signalNumber);
-        QTRY_COMPARE(exitStatuses, QList<int>{0});
+        QTRY_COMPARE(m_exitStatuses, QList<int>{0});
         QCOMPARE(readStockFile(), stockBytes({20, 20}));
-        QVERIFY(catcher->boxes().isEmpty());
+        QVERIFY(m_catcher->boxes().isEmpty());
     }
 
     void failedSaveAfterASignalEndsWithAnError() {
@@ -90,10 +90,10 @@ class SessionEndTest : public QObject {
         StderrCapture errors;
 
         std::raise(SIGTERM);
-        QTRY_COMPARE(exitStatuses, QList<int>{1});
+        QTRY_COMPARE(m_exitStatuses, QList<int>{1});
         QCOMPARE(QString::fromLocal8Bit(errors.take()),
                  applicationTitle() + QStringLiteral(": File access denied.\n"));
-        QVERIFY(catcher->boxes().isEmpty());
+        QVERIFY(m_catcher->boxes().isEmpty());
     }
 
     void quittingSavesWhatTheWindowHasNotSaved() {
@@ -104,7 +104,7 @@ class SessionEndTest : public QObject {
 
     void quittingAfterTheWindowClosedDoesNotSaveAgain() {
         buyCrate();
-        QVERIFY(form->close());
+        QVERIFY(m_form->close());
         QVERIFY(QFile::remove(QStringLiteral("daten.dat")));
         QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
         QVERIFY(!QFile::exists(QStringLiteral("daten.dat")));
@@ -134,14 +134,14 @@ class SessionEndTest : public QObject {
             blockStockFile();
         FakeLogout logout(userCanBeAsked);
         StderrCapture errors;
-        saveAtLogout(*form, logout);
+        saveAtLogout(*m_form, logout);
 
         QCOMPARE(QString::fromLocal8Bit(errors.take()), printed);
         QCOMPARE(logout.cancelled, cancelled);
-        QCOMPARE(catcher->boxes().size(), boxShown ? 1 : 0);
+        QCOMPARE(m_catcher->boxes().size(), boxShown ? 1 : 0);
         if (boxShown) {
-            QCOMPARE(catcher->boxes()[0].text, QStringLiteral("File access denied."));
-            QCOMPARE(catcher->boxes()[0].icon, QMessageBox::Critical);
+            QCOMPARE(m_catcher->boxes()[0].text, QStringLiteral("File access denied."));
+            QCOMPARE(m_catcher->boxes()[0].icon, QMessageBox::Critical);
         }
         if (!blocked)
             QCOMPARE(readStockFile(), stockBytes({20, 20}));
@@ -150,14 +150,14 @@ class SessionEndTest : public QObject {
     void logoutAfterASaveWithoutChangesDoesNotSaveAgain() {
         buyCrate();
         FakeLogout logout(true);
-        saveAtLogout(*form, logout);
+        saveAtLogout(*m_form, logout);
         QVERIFY(QFile::remove(QStringLiteral("daten.dat")));
-        saveAtLogout(*form, logout);
+        saveAtLogout(*m_form, logout);
         QVERIFY(!QFile::exists(QStringLiteral("daten.dat")));
 
         // A count changed after the logout was cancelled is saved at the next one.
         buyCrate();
-        saveAtLogout(*form, logout);
+        saveAtLogout(*m_form, logout);
         QCOMPARE(readStockFile(), stockBytes({40, 40}));
     }
 
@@ -219,13 +219,13 @@ class SessionEndTest : public QObject {
     void stopSignalsAfterTheEndAreIgnored() {
         buyCrate();
         std::raise(SIGTERM);
-        QTRY_COMPARE(exitStatuses, QList<int>{0});
-        saver.reset(); // as the program's main() returns
+        QTRY_COMPARE(m_exitStatuses, QList<int>{0});
+        m_saver.reset(); // as the program's main() returns
 
         // The default action would end this test here, as it ended the program with 143.
         for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGTERM})
             std::raise(signalNumber);
-        QCOMPARE(exitStatuses, QList<int>{0});
+        QCOMPARE(m_exitStatuses, QList<int>{0});
         QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
@@ -233,7 +233,7 @@ class SessionEndTest : public QObject {
 #ifdef __SANITIZE_ADDRESS__
         QSKIP("the sanitizers' own checks need the file descriptors that this test takes away");
 #endif
-        saver.reset();
+        m_saver.reset();
         StderrCapture errors;
         {
             // Room for one more file descriptor only: the signal pipe needs two.
@@ -244,8 +244,8 @@ class SessionEndTest : public QObject {
             const rlimit saved = limit;
             limit.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
             ::setrlimit(RLIMIT_NOFILE, &limit);
-            saver = std::make_unique<SessionEndSaver>(
-                *form, [this](int status) { exitStatuses.append(status); });
+            m_saver = std::make_unique<SessionEndSaver>(
+                *m_form, [this](int status) { m_exitStatuses.append(status); });
             ::setrlimit(RLIMIT_NOFILE, &saved);
         }
         QCOMPARE(QString::fromLocal8Bit(errors.take()),
@@ -265,7 +265,7 @@ class SessionEndTest : public QObject {
     }
     void programEndsWithZeroOnStopSignals() {
         QFETCH(bool, burst);
-        saver.reset(); // the program installs its own handlers
+        m_saver.reset(); // the program installs its own handlers
         const QByteArray stored = stockBytes({30, 40, 99});
         writeStockFile(stored);
         QProcess program;
@@ -287,28 +287,29 @@ class SessionEndTest : public QObject {
 
   private:
     void buyCrate() {
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("Button1")),
+                          Qt::LeftButton);
     }
 
-    // A new window and saver that load the given stock file.
+    // A new window and m_saver that load the given stock file.
     void reopenWith(const QByteArray& stored) {
-        saver.reset();
-        form.reset();
+        m_saver.reset();
+        m_form.reset();
         writeStockFile(stored);
-        form = std::make_unique<TForm1>();
-        saver = std::make_unique<SessionEndSaver>(
-            *form, [this](int status) { exitStatuses.append(status); });
+        m_form = std::make_unique<TForm1>();
+        m_saver = std::make_unique<SessionEndSaver>(
+            *m_form, [this](int status) { m_exitStatuses.append(status); });
     }
 
     void end(Ending ending) {
         switch (ending) {
         case Ending::stopSignal:
             std::raise(SIGTERM);
-            QTRY_COMPARE(exitStatuses, QList<int>{0});
+            QTRY_COMPARE(m_exitStatuses, QList<int>{0});
             break;
         case Ending::logout: {
             FakeLogout logout(false);
-            saveAtLogout(*form, logout);
+            saveAtLogout(*m_form, logout);
             break;
         }
         case Ending::quit:
@@ -321,11 +322,11 @@ class SessionEndTest : public QObject {
         }
     }
 
-    std::optional<TemporaryWorkingDirectory> workingDirectory;
-    std::optional<MessageBoxCatcher> catcher;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<SessionEndSaver> saver;
-    QList<int> exitStatuses;
+    std::optional<TemporaryWorkingDirectory> m_workingDirectory;
+    std::optional<MessageBoxCatcher> m_catcher;
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<SessionEndSaver> m_saver;
+    QList<int> m_exitStatuses;
 };
 
 QTEST_MAIN(SessionEndTest)

@@ -26,11 +26,11 @@ TEST_P(AudibleToneTest, HasExactLengthPitchAndSoftEdges) {
     const Tone tone = GetParam().tone;
     const std::vector<std::int16_t> samples = toneWaveform(tone);
 
-    ASSERT_EQ(samples.size(), static_cast<std::size_t>(48 * tone.DurationMs));
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(48 * tone.durationMs));
     const std::span<const std::int16_t> all(samples);
     const std::size_t edge = 48 * 10; // beyond the fade
     EXPECT_NEAR(measureFrequencyHz(all.subspan(edge, all.size() - 2 * edge), 48000),
-                tone.FrequencyHz, tone.FrequencyHz * 0.001);
+                tone.frequencyHz, tone.frequencyHz * 0.001);
     EXPECT_NEAR(peakAmplitude(all.subspan(edge, all.size() - 2 * edge)), fullAmplitude, 50);
     // The fade brings both ends to (almost) nothing, so that the next tone does
     // not start with a jump.

@@ -19,16 +19,16 @@ class AccessibleTreeTest : public QObject {
 
   private slots:
     void init() {
-        workingDirectory.emplace();
+        m_workingDirectory.emplace();
         writeStockFile(stockBytes({19, 20}));
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
 
     void cleanup() {
-        form.reset();
-        workingDirectory.reset();
+        m_form.reset();
+        m_workingDirectory.reset();
     }
 
     void roles_data() {
@@ -56,8 +56,8 @@ class AccessibleTreeTest : public QObject {
             children.append(window->child(i)->object()->objectName());
         QVERIFY2(!children.contains("Image1"), qPrintable(children.join(u' ')));
         QVERIFY2(children.contains("Label2"), qPrintable(children.join(u' ')));
-        QVERIFY(!window->childAt(form->mapToGlobal(QPoint(150, 250)).x(),
-                                 form->mapToGlobal(QPoint(150, 250)).y()));
+        QVERIFY(!window->childAt(m_form->mapToGlobal(QPoint(150, 250)).x(),
+                                 m_form->mapToGlobal(QPoint(150, 250)).y()));
     }
 
     void barIsAReadOnlyIndicatorWithItsValue() {
@@ -71,7 +71,7 @@ class AccessibleTreeTest : public QObject {
         QCOMPARE(value->currentValue().toInt(), 95);
         value->setCurrentValue(10);
         QCOMPARE(value->currentValue().toInt(), 95);
-        QCOMPARE(form->findChild<TGauge*>("Gauge1")->Progress(), 95);
+        QCOMPARE(m_form->findChild<TGauge*>("Gauge1")->Progress(), 95);
         click("Button1");
         QCOMPARE(value->currentValue().toInt(), 100);
         QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("100%"));
@@ -116,7 +116,7 @@ class AccessibleTreeTest : public QObject {
 
   private:
     template <class Widget> Widget& control(const QString& name) {
-        auto* widget = form->findChild<Widget*>(name);
+        auto* widget = m_form->findChild<Widget*>(name);
         if (!widget)
             qFatal("the window has no control named %s", qPrintable(name));
         return *widget;
@@ -124,15 +124,15 @@ class AccessibleTreeTest : public QObject {
     // The window's interface for an empty name.
     QAccessibleInterface* accessible(const QString& name) {
         QObject* object =
-            name.isEmpty() ? static_cast<QObject*>(form.get()) : &control<QWidget>(name);
+            name.isEmpty() ? static_cast<QObject*>(m_form.get()) : &control<QWidget>(name);
         return QAccessible::queryAccessibleInterface(object);
     }
     void click(const QString& button) {
         QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton);
     }
 
-    std::optional<TemporaryWorkingDirectory> workingDirectory;
-    std::unique_ptr<TForm1> form;
+    std::optional<TemporaryWorkingDirectory> m_workingDirectory;
+    std::unique_ptr<TForm1> m_form;
 };
 
 QTEST_MAIN(AccessibleTreeTest)

@@ -44,25 +44,25 @@ QString CountText(int count) {
 // Notes when the label and the bar were painted and what they showed then.
 class PaintRecorder : public QObject {
   public:
-    PaintRecorder(QLabel& label, TGauge& gauge) : label(label), gauge(gauge) {
+    PaintRecorder(QLabel& label, TGauge& gauge) : m_label(label), m_gauge(gauge) {
         label.installEventFilter(this);
         gauge.installEventFilter(this);
     }
 
     std::optional<Clock::time_point> labelPaintedWith(const QString& text) const {
-        return firstOf(labelPaints, text);
+        return firstOf(m_labelPaints, text);
     }
     std::optional<Clock::time_point> gaugePaintedWith(int percent) const {
-        return firstOf(gaugePaints, percent);
+        return firstOf(m_gaugePaints, percent);
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
-            if (watched == &label)
-                labelPaints.append({label.text(), Clock::now()});
+            if (watched == &m_label)
+                m_labelPaints.append({m_label.text(), Clock::now()});
             else
-                gaugePaints.append({gauge.Progress(), Clock::now()});
+                m_gaugePaints.append({m_gauge.Progress(), Clock::now()});
         }
         return false;
     }
@@ -77,10 +77,10 @@ class PaintRecorder : public QObject {
         return std::nullopt;
     }
 
-    QLabel& label;
-    TGauge& gauge;
-    QList<std::pair<QString, Clock::time_point>> labelPaints;
-    QList<std::pair<int, Clock::time_point>> gaugePaints;
+    QLabel& m_label;
+    TGauge& m_gauge;
+    QList<std::pair<QString, Clock::time_point>> m_labelPaints;
+    QList<std::pair<int, Clock::time_point>> m_gaugePaints;
 };
 
 std::vector<std::int16_t> samplesOf(const QByteArray& raw) {
@@ -107,14 +107,14 @@ class FormTest : public QObject {
 
   private slots:
     void init() {
-        workingDirectory.emplace();
-        catcher.emplace();
+        m_workingDirectory.emplace();
+        m_catcher.emplace();
     }
 
     void cleanup() {
-        form.reset();
-        catcher.reset();
-        workingDirectory.reset();
+        m_form.reset();
+        m_catcher.reset();
+        m_workingDirectory.reset();
     }
 
     void startsInAnEmptyDirectory() {
@@ -125,9 +125,9 @@ class FormTest : public QObject {
         QCOMPARE(readStockFile(), QByteArray());
         QVERIFY(!control<QWidget>("Panel1").isVisible());
 
-        QVERIFY(form->close());
+        QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), QByteArray(16, '\0'));
-        QVERIFY(catcher->boxes().isEmpty());
+        QVERIFY(m_catcher->boxes().isEmpty());
     }
 
     void takingTheFirstBottleOfTheLastCrateRunsTheAlert_data() {
@@ -154,8 +154,8 @@ class FormTest : public QObject {
         const Clock::time_point clicked = Clock::now();
         click("Button2");
 
-        QCOMPARE(catcher->boxes().size(), 1);
-        const SeenMessageBox& alert = catcher->boxes()[0];
+        QCOMPARE(m_catcher->boxes().size(), 1);
+        const SeenMessageBox& alert = m_catcher->boxes()[0];
         QCOMPARE(alert.text,
                  QStringLiteral("ACHTUNG!!!! Die letzte Kiste KRUGWALD wurde soeben "
                                 "angebrochen. Denken Sie daran, Nachschub zu besorgen!"));
@@ -208,8 +208,8 @@ class FormTest : public QObject {
         QCOMPARE(label2().text(), CountText(0));
         QCOMPARE(gauge1().Progress(), 0);
         QCOMPARE(gauge1().ForeColor(), red);
-        QCOMPARE(catcher->boxes().size(), 1); // the alert at 19, nothing else
-        QVERIFY(form->close());
+        QCOMPARE(m_catcher->boxes().size(), 1); // the alert at 19, nothing else
+        QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), stockBytes({0, 20}));
     }
 
@@ -261,9 +261,9 @@ class FormTest : public QObject {
         QCOMPARE(label2().text(), label);
         QCOMPARE(gauge1().Progress(), percent);
         QCOMPARE(gauge1().ForeColor(), colour);
-        QVERIFY(form->close());
+        QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), saved);
-        QVERIFY(catcher->boxes().isEmpty());
+        QVERIFY(m_catcher->boxes().isEmpty());
     }
 
     void failedStartKeepsTheDesignValues_data() {
@@ -285,11 +285,11 @@ class FormTest : public QObject {
             writeStockFile(stored);
         QVERIFY(openForm());
 
-        QCOMPARE(catcher->boxes().size(), 1);
-        QCOMPARE(catcher->boxes()[0].text, error);
-        QCOMPARE(catcher->boxes()[0].icon, QMessageBox::Critical);
-        QCOMPARE(catcher->boxes()[0].title, applicationTitle());
-        QVERIFY(form->isVisible());
+        QCOMPARE(m_catcher->boxes().size(), 1);
+        QCOMPARE(m_catcher->boxes()[0].text, error);
+        QCOMPARE(m_catcher->boxes()[0].icon, QMessageBox::Critical);
+        QCOMPARE(m_catcher->boxes()[0].title, applicationTitle());
+        QVERIFY(m_form->isVisible());
         QCOMPARE(label2().text(), QStringLiteral("Noch 20 Flaschen"));
         QCOMPARE(gauge1().Progress(), 0);
         QCOMPARE(gauge1().ForeColor(), green);
@@ -299,18 +299,18 @@ class FormTest : public QObject {
         // A file with one record loads the count but leaves the 100 % mark at 0.
         writeStockFile(stockBytes({20}) + QByteArray(4, '\0'));
         QVERIFY(openForm());
-        QCOMPARE(catcher->boxes().size(), 1);
+        QCOMPARE(m_catcher->boxes().size(), 1);
 
         click("Button2");
-        QCOMPARE(catcher->boxes().size(), 2);
-        QCOMPARE(catcher->boxes()[1].text, QStringLiteral("Floating point division by zero."));
-        QCOMPARE(catcher->boxes()[1].icon, QMessageBox::Critical);
+        QCOMPARE(m_catcher->boxes().size(), 2);
+        QCOMPARE(m_catcher->boxes()[1].text, QStringLiteral("Floating point division by zero."));
+        QCOMPARE(m_catcher->boxes()[1].icon, QMessageBox::Critical);
         QCOMPARE(label2().text(), CountText(19));
         QCOMPARE(gauge1().Progress(), 0);
         QCOMPARE(gauge1().ForeColor(), green);
         QVERIFY(!QFile::exists(alertToneCapture));
 
-        QVERIFY(form->close());
+        QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), stockBytes({19, 0}));
     }
 
@@ -319,19 +319,19 @@ class FormTest : public QObject {
         click("Button1");
         blockStockFile();
 
-        QVERIFY(!form->close());
-        QVERIFY(form->isVisible());
-        QVERIFY(!form->close());
-        QVERIFY(form->isVisible());
-        QCOMPARE(catcher->boxes().size(), 2);
-        for (const SeenMessageBox& box : catcher->boxes()) {
+        QVERIFY(!m_form->close());
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!m_form->close());
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_catcher->boxes().size(), 2);
+        for (const SeenMessageBox& box : m_catcher->boxes()) {
             QCOMPARE(box.text, QStringLiteral("File access denied."));
             QCOMPARE(box.icon, QMessageBox::Critical);
         }
 
         unblockStockFile();
-        QVERIFY(form->close());
-        QVERIFY(!form->isVisible());
+        QVERIFY(m_form->close());
+        QVERIFY(!m_form->isVisible());
         QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
@@ -362,7 +362,7 @@ class FormTest : public QObject {
         QVERIFY(openForm());
         click("Button1");
         click("Button3");
-        QVERIFY(form->close());
+        QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
@@ -428,7 +428,7 @@ class FormTest : public QObject {
             QCOMPARE(label->size(), label->sizeHint());
             const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
             QVERIFY2(label->width() >= textWidth, qPrintable(label->text()));
-            QVERIFY(form->rect().contains(label->geometry()));
+            QVERIFY(m_form->rect().contains(label->geometry()));
         }
         QCOMPARE(label2().pos(), QPoint(56, 160));
         QCOMPARE(control<QLabel>("Label1").pos(), QPoint(0, 0));
@@ -516,36 +516,36 @@ class FormTest : public QObject {
         const QPixmap picture = control<QLabel>("Image1").pixmap();
         QCOMPARE(picture.size(), QSize(300, 300));
         // Below the title strip, the window shows the picture's pale pixels, not the form colour.
-        const QImage shown = form->grab().toImage();
+        const QImage shown = m_form->grab().toImage();
         QCOMPARE(shown.pixelColor(2, 298), picture.toImage().pixelColor(2, 298));
         QVERIFY(shown.pixelColor(2, 298).lightness() > 200);
     }
 
     void windowIsFixedAndCentred() {
         QVERIFY(openForm());
-        QCOMPARE(form->windowTitle(), QStringLiteral("FLASCHOMAT"));
-        QCOMPARE(form->size(), QSize(300, 300));
-        QCOMPARE(form->minimumSize(), QSize(300, 300));
-        QCOMPARE(form->maximumSize(), QSize(300, 300));
-        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
-        const QPoint screenCentre = form->screen()->availableGeometry().center();
-        QVERIFY((form->geometry().center() - screenCentre).manhattanLength() <= 1);
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("FLASCHOMAT"));
+        QCOMPARE(m_form->size(), QSize(300, 300));
+        QCOMPARE(m_form->minimumSize(), QSize(300, 300));
+        QCOMPARE(m_form->maximumSize(), QSize(300, 300));
+        QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(m_form->windowFlags() & Qt::WindowCloseButtonHint);
+        const QPoint screenCentre = m_form->screen()->availableGeometry().center();
+        QVERIFY((m_form->geometry().center() - screenCentre).manhattanLength() <= 1);
     }
 
     void controlsAreStackedInCreationOrder() {
         QVERIFY(openForm());
         QStringList order;
-        for (const QObject* child : form->children())
+        for (const QObject* child : m_form->children())
             if (child->isWidgetType())
                 order.append(child->objectName());
         QCOMPARE(order, (QStringList{"Image1", "Label1", "Gauge1", "Label2", "Button1", "Button2",
                                      "Button3", "Panel1"}));
-        QCOMPARE(form->childAt(80, 80)->objectName(), QStringLiteral("Button1"));
+        QCOMPARE(m_form->childAt(80, 80)->objectName(), QStringLiteral("Button1"));
         click("Button3");
-        QCOMPARE(form->childAt(280, 20)->objectName(), QStringLiteral("Button3"));
-        QVERIFY(control<QWidget>("Panel1").isAncestorOf(form->childAt(80, 80)));
+        QCOMPARE(m_form->childAt(280, 20)->objectName(), QStringLiteral("Button3"));
+        QVERIFY(control<QWidget>("Panel1").isAncestorOf(m_form->childAt(80, 80)));
     }
 
     void tabOrder_data() {
@@ -564,8 +564,8 @@ class FormTest : public QObject {
         control<QWidget>("Button1").setFocus();
         QStringList visited;
         for (qsizetype i = 0; i < focusChain.size(); ++i) {
-            QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
-            visited.append(form->focusWidget()->objectName());
+            QTest::keyClick(m_form->focusWidget(), Qt::Key_Tab);
+            visited.append(m_form->focusWidget()->objectName());
         }
         QCOMPARE(visited, focusChain);
     }
@@ -614,7 +614,7 @@ class FormTest : public QObject {
         QFETCH(QString, accessibleName);
         QVERIFY(openForm());
         click("Button1");
-        QWidget& widget = name.isEmpty() ? *form : control<QWidget>(name);
+        QWidget& widget = name.isEmpty() ? *m_form : control<QWidget>(name);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
@@ -622,13 +622,13 @@ class FormTest : public QObject {
 
   private:
     bool openForm() {
-        form = std::make_unique<TForm1>();
-        form->show();
-        return QTest::qWaitForWindowExposed(form.get());
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        return QTest::qWaitForWindowExposed(m_form.get());
     }
 
     template <class Widget> Widget& control(const QString& name) {
-        auto* widget = form->findChild<Widget*>(name);
+        auto* widget = m_form->findChild<Widget*>(name);
         if (!widget)
             qFatal("the window has no control named %s", qPrintable(name));
         return *widget;
@@ -636,7 +636,7 @@ class FormTest : public QObject {
     // The control named by the current data row, or the window itself for "TForm1".
     QWidget& taggedControl() {
         const QString name = QString::fromUtf8(QTest::currentDataTag());
-        return name == QStringLiteral("TForm1") ? *form : control<QWidget>(name);
+        return name == QStringLiteral("TForm1") ? *m_form : control<QWidget>(name);
     }
     QLabel& label2() { return control<QLabel>(QStringLiteral("Label2")); }
     TGauge& gauge1() { return control<TGauge>(QStringLiteral("Gauge1")); }
@@ -649,9 +649,9 @@ class FormTest : public QObject {
             click(button == u'1' ? "Button1" : "Button2");
     }
 
-    std::optional<TemporaryWorkingDirectory> workingDirectory;
-    std::optional<MessageBoxCatcher> catcher;
-    std::unique_ptr<TForm1> form;
+    std::optional<TemporaryWorkingDirectory> m_workingDirectory;
+    std::optional<MessageBoxCatcher> m_catcher;
+    std::unique_ptr<TForm1> m_form;
 };
 
 QTEST_MAIN(FormTest)

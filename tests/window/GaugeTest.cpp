@@ -50,10 +50,10 @@ class GaugeTest : public QObject {
 
   private slots:
     void init() {
-        gauge.emplace();
-        gauge->resize(gaugeWidth, gaugeHeight);
+        m_gauge.emplace();
+        m_gauge->resize(gaugeWidth, gaugeHeight);
     }
-    void cleanup() { gauge.reset(); }
+    void cleanup() { m_gauge.reset(); }
 
     void drawsFillFrameAndInvertedText_data() {
         QTest::addColumn<int>("progress");
@@ -77,9 +77,9 @@ class GaugeTest : public QObject {
         QFETCH(bool, textOverWhite);
         QFETCH(bool, textOverFill);
 
-        gauge->setForeColor(colour);
-        gauge->setProgress(progress);
-        const GaugePixels pixels = measureGauge(gauge->grab().toImage(), colour);
+        m_gauge->setForeColor(colour);
+        m_gauge->setProgress(progress);
+        const GaugePixels pixels = measureGauge(m_gauge->grab().toImage(), colour);
 
         QVERIFY(pixels.frameIsBlack);
         QCOMPARE(pixels.fillWidth, fillWidth);
@@ -90,14 +90,14 @@ class GaugeTest : public QObject {
     }
 
     void showsThePercentageAsText() {
-        gauge->setProgress(95);
-        const GaugePixels ninetyFive = measureGauge(gauge->grab().toImage(), green);
-        gauge->setProgress(5);
-        const GaugePixels five = measureGauge(gauge->grab().toImage(), green);
+        m_gauge->setProgress(95);
+        const GaugePixels ninetyFive = measureGauge(m_gauge->grab().toImage(), green);
+        m_gauge->setProgress(5);
+        const GaugePixels five = measureGauge(m_gauge->grab().toImage(), green);
         // "95%" has one digit more than "5%".
         QVERIFY(ninetyFive.textPixelsOverFill + ninetyFive.textPixelsOverWhite >
                 five.textPixelsOverFill + five.textPixelsOverWhite);
-        QCOMPARE(gauge->text(), QStringLiteral("5%"));
+        QCOMPARE(m_gauge->text(), QStringLiteral("5%"));
     }
 
     // Scaled by a fraction, a one-pixel frame drawn as a line and a fill drawn as an area can
@@ -112,11 +112,11 @@ class GaugeTest : public QObject {
     void frameMeetsTheFillAtEveryScale() {
         QFETCH(qreal, scale);
         const QColor unpainted(255, 0, 255);
-        gauge->setProgress(100);
-        QPixmap picture((QSizeF(gauge->size()) * scale).toSize() + QSize(1, 1));
+        m_gauge->setProgress(100);
+        QPixmap picture((QSizeF(m_gauge->size()) * scale).toSize() + QSize(1, 1));
         picture.setDevicePixelRatio(scale);
         picture.fill(unpainted);
-        gauge->render(&picture);
+        m_gauge->render(&picture);
         const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
 
         const int right = image.width() - 1;
@@ -154,48 +154,48 @@ class GaugeTest : public QObject {
     void clampsTheValue() {
         QFETCH(int, value);
         QFETCH(int, shown);
-        gauge->setProgress(50);
-        gauge->setProgress(value);
-        QCOMPARE(gauge->Progress(), shown);
-        QCOMPARE(gauge->value(), shown);
+        m_gauge->setProgress(50);
+        m_gauge->setProgress(value);
+        QCOMPARE(m_gauge->Progress(), shown);
+        QCOMPARE(m_gauge->value(), shown);
     }
 
     void startsEmptyAndGreen() {
-        QCOMPARE(gauge->Progress(), 0);
-        QCOMPARE(gauge->ForeColor(), green);
-        QCOMPARE(gauge->minimum(), 0);
-        QCOMPARE(gauge->maximum(), 100);
+        QCOMPARE(m_gauge->Progress(), 0);
+        QCOMPARE(m_gauge->ForeColor(), green);
+        QCOMPARE(m_gauge->minimum(), 0);
+        QCOMPARE(m_gauge->maximum(), 100);
     }
 
     void repaintsOnlyOnChange() {
-        gauge->setProgress(40);
-        gauge->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*gauge));
+        m_gauge->setProgress(40);
+        m_gauge->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*m_gauge));
         QCoreApplication::processEvents();
-        PaintCounter paints(*gauge);
+        PaintCounter paints(*m_gauge);
 
-        gauge->setProgress(40);
-        gauge->setProgress(140 - 100);
-        gauge->setForeColor(green);
+        m_gauge->setProgress(40);
+        m_gauge->setProgress(140 - 100);
+        m_gauge->setForeColor(green);
         QCoreApplication::processEvents();
         QCOMPARE(paints.count, 0);
 
-        gauge->setProgress(41);
+        m_gauge->setProgress(41);
         QCoreApplication::processEvents();
         QCOMPARE(paints.count, 1);
 
-        gauge->setForeColor(red);
+        m_gauge->setForeColor(red);
         QCoreApplication::processEvents();
         QCOMPARE(paints.count, 2);
 
-        gauge->setProgress(100);
-        gauge->setProgress(250); // shown as 100 already
+        m_gauge->setProgress(100);
+        m_gauge->setProgress(250); // shown as 100 already
         QCoreApplication::processEvents();
         QCOMPARE(paints.count, 3);
     }
 
   private:
-    std::optional<TGauge> gauge;
+    std::optional<TGauge> m_gauge;
 };
 
 QTEST_MAIN(GaugeTest)

@@ -88,10 +88,10 @@ class LookTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { workingDirectory.emplace(); }
+    void init() { m_workingDirectory.emplace(); }
     void cleanup() {
-        form.reset();
-        workingDirectory.reset();
+        m_form.reset();
+        m_workingDirectory.reset();
     }
 
     void countIsReadableUnderEveryScheme_data() {
@@ -131,37 +131,37 @@ class LookTest : public QObject {
 
         QVERIFY2(useStyle(style), qPrintable("the style " + style + " is not installed"));
         QCOMPARE(infoInkWidth(), fusionWidth);
-        QCOMPARE(form->findChild<QPushButton*>("Button3")->size(), QSize(25, 25));
+        QCOMPARE(m_form->findChild<QPushButton*>("Button3")->size(), QSize(25, 25));
     }
 
   private:
     void openForm() {
-        form = std::make_unique<TForm1>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
 
     void expectReadableCount() {
         openForm();
-        const auto* label = form->findChild<QLabel*>("Label2");
-        const double contrast = textContrast(form->grab(label->geometry()).toImage());
+        const auto* label = m_form->findChild<QLabel*>("Label2");
+        const double contrast = textContrast(m_form->grab(label->geometry()).toImage());
         QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
     }
 
     // The caption's width as drawn on the real button: the button drawn with and without it.
     int infoInkWidth() {
         openForm();
-        auto* button = form->findChild<QPushButton*>("Button3");
-        const QImage with = form->grab(button->geometry()).toImage();
+        auto* button = m_form->findChild<QPushButton*>("Button3");
+        const QImage with = m_form->grab(button->geometry()).toImage();
         const QString caption = button->text();
         button->setText(QString());
-        const QImage without = form->grab(button->geometry()).toImage();
+        const QImage without = m_form->grab(button->geometry()).toImage();
         button->setText(caption);
         return inkWidth(with, without);
     }
 
-    std::optional<TemporaryWorkingDirectory> workingDirectory;
-    std::unique_ptr<TForm1> form;
+    std::optional<TemporaryWorkingDirectory> m_workingDirectory;
+    std::unique_ptr<TForm1> m_form;
 };
 
 QTEST_MAIN(LookTest)

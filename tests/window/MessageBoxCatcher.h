@@ -21,11 +21,11 @@ class MessageBoxCatcher : public QObject {
   public:
     MessageBoxCatcher();
 
-    const QList<SeenMessageBox>& boxes() const { return seen; }
+    const QList<SeenMessageBox>& boxes() const { return m_seen; }
 
   private:
     void dismissOpenBox();
 
-    QTimer timer;
-    QList<SeenMessageBox> seen;
+    QTimer m_timer;
+    QList<SeenMessageBox> m_seen;
 };
