@@ -3,6 +3,7 @@
 #include "ApplicationIdentity.h"
 #include "FirstPaintQuit.h"
 #include "ProbeCalls.h"
+#include "QtTranslations.h"
 #include "SessionEndSaver.h"
 #include "Unit1.h"
 #include "WallClock.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     const std::int64_t mainAtUs = WallClockMicroseconds();
     QApplication Application(argc, argv);
     PrepareApplication();
+    LoadQtGermanTranslations();
     const std::int64_t applicationAtUs = WallClockMicroseconds();
 
     TForm1 Form1;
