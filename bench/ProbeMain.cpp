@@ -3,6 +3,7 @@
 #include "DesktopIdentity.h"
 #include "FirstPaintQuit.h"
 #include "ProbeCalls.h"
+#include "QtTranslations.h"
 #include "SessionEndSaver.h"
 #include "Unit1.h"
 #include "WallClock.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     const std::int64_t mainAtUs = wallClockMicroseconds();
     QApplication Application(argc, argv);
     prepareApplication();
+    loadQtGermanTranslations();
     const std::int64_t applicationAtUs = wallClockMicroseconds();
 
     TForm1 Form1;

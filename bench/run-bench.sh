@@ -177,7 +177,7 @@ report() {
     echo
     echo "| Phase | probe | text floor | bare Qt |"
     echo "|---|---:|---:|---:|"
-    echo "| application (QApplication; the probe also sets icon and desktop name) |" \
+    echo "| application (QApplication; the probe also sets icon and desktop name, loads Qt's German texts) |" \
         "$(ms probe application_us) | $(ms text_floor application_us) | $(ms bare_qt application_us) |"
     echo "| layout (TForm1 without picture and stock load) | $(ms probe layout_us) | - | - |"
     echo "| picture (DecodeJpeg of the background) | $(ms probe picture_us) | - | - |"
