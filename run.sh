@@ -12,13 +12,15 @@ repo=$(cd "$(dirname "$0")" && pwd)
 cd "$repo"
 scripts/install-deps.sh run
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
 cd "$caller_dir"
 
 program=$repo/build/release/flaschomat
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    cmake --build "$repo/build/release" -j "$(nproc)" --target flaschomat
     exec "$program"
 fi
+# Without a display, the small X11 client that closes the window is needed too.
+cmake --build "$repo/build/release" -j "$(nproc)" --target flaschomat xwindow
 
 source "$repo/scripts/headless.sh"
 trap 'show_and_close_cleanup; xvfb_stop' EXIT

@@ -9,7 +9,7 @@ scripts/install-deps.sh test
 jobs=$(nproc)
 for preset in default asan; do
     echo "=== $preset ==="
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" -DFLASCHOMAT_REQUIRE_TEST_TOOLS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done

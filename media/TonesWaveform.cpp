@@ -25,8 +25,9 @@ std::vector<std::int16_t> toneWaveform(Tone tone) {
     const double radiansPerFrame = 2 * std::numbers::pi * tone.frequencyHz / toneSampleRateHz;
     for (std::size_t i = 0; i < frames; ++i) {
         const std::size_t edgeDistance = std::min(i, frames - 1 - i);
-        const double envelope =
-            edgeDistance < fadeFrames ? static_cast<double>(edgeDistance) / fadeFrames : 1.0;
+        const double envelope = edgeDistance < fadeFrames ? static_cast<double>(edgeDistance) /
+                                                                static_cast<double>(fadeFrames)
+                                                          : 1.0;
         samples[i] = static_cast<std::int16_t>(
             std::lround(amplitude * envelope * std::sin(radiansPerFrame * static_cast<double>(i))));
     }

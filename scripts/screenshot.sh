@@ -8,7 +8,7 @@ output=$(realpath -m "${1:-$repo/docs/screenshot.png}")
 
 cd "$repo"
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "$(nproc)" --target flaschomat xwindow
 
 source "$repo/scripts/headless.sh"
 scratch=$(mktemp -d)

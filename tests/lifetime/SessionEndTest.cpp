@@ -23,7 +23,7 @@ namespace {
 
 class FakeLogout : public LogoutControl {
   public:
-    explicit FakeLogout(bool userCanBeAsked) : userCanBeAsked(userCanBeAsked) {}
+    explicit FakeLogout(bool mayAsk) : userCanBeAsked(mayAsk) {}
     bool allowsInteraction() override { return userCanBeAsked; }
     void cancel() override { cancelled = true; }
 

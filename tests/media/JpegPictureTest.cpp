@@ -1,5 +1,7 @@
 #include "JpegPicture.h"
 
+#include "RowName.h"
+
 #include <QColor>
 #include <QFile>
 
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                             bytes += static_cast<char>((i * 7919) % 251);
                         return bytes;
                     }}),
-    [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+    RowName());
 
 TEST(DecodeJpegTest, GrayscaleBecomesGreyRgb) {
     const QByteArray jpeg = fixtureFile("gray-16x8.jpg");

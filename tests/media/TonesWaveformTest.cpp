@@ -1,5 +1,7 @@
 #include "TonesWaveform.h"
 
+#include "RowName.h"
+
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Tones, AudibleToneTest,
                                          AudibleCase{"HighestAlertTone", {380, 100}},
                                          AudibleCase{"LongConcertA", {440, 1000}},
                                          AudibleCase{"HighShortTone", {5000, 30}}),
-                         [](const testing::TestParamInfo<AudibleCase>& info) {
-                             return info.param.name;
-                         });
+                         RowName());
 
 struct SilentCase {
     const char* name;
@@ -73,9 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Tones, SilentToneTest,
                                          SilentCase{"AboveHalfTheSampleRate", {30000, 100}, 4800},
                                          SilentCase{"ZeroDuration", {440, 0}, 0},
                                          SilentCase{"NegativeDuration", {440, -100}, 0}),
-                         [](const testing::TestParamInfo<SilentCase>& info) {
-                             return info.param.name;
-                         });
+                         RowName());
 
 TEST(ToneWaveformTest, VeryShortToneStillFadesBothWays) {
     // 2 ms is shorter than two fades: the envelope must meet in the middle
