@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <functional>
 #include <iostream>
 #include <sched.h>
 #include <sys/mount.h>
@@ -52,10 +51,15 @@ int saveInRoom() {
     }
 }
 
+// "room" with "room/daten.dat" holding (4, 20), both handed to their owners as root.
 struct Place {
     const char* name;
-    // Makes "room" and "room/daten.dat" holding (4, 20), as root.
-    std::function<void()> prepare;
+    uid_t roomOwner;
+    mode_t roomMode;
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;
+    bool secondName; // "room/other.dat" is a hard link to the file
     std::vector<std::string> namesAfter;
     uid_t ownerAfter;
 };
@@ -64,50 +68,23 @@ void PrintTo(const Place& row, std::ostream* out) {
     *out << row.name;
 }
 
+// clang-format off
 const Place places[] = {
     // The directory is closed to the user, so no new file can be made beside the user's own.
-    {"OwnFileInDirectoryClosedToTheUser",
-     [] {
-         fs::create_directory("room");
-         writeFileBytes("room/daten.dat", before);
-         makeOwned("room", root, root, 0755);
-         makeOwned("room/daten.dat", nobody, nogroup, 0644);
-     },
-     {"daten.dat"},
-     nobody},
+    {"OwnFileInDirectoryClosedToTheUser", root, 0755, nobody, nogroup, 0644, false,
+     {"daten.dat"}, nobody},
     // A shared folder: sticky and writable for all, the file another user's, writable for the
     // group. Replacing it would take it away from its owner.
-    {"OthersFileInStickySharedDirectory",
-     [] {
-         fs::create_directory("room");
-         writeFileBytes("room/daten.dat", before);
-         makeOwned("room", root, root, 01777);
-         makeOwned("room/daten.dat", root, nogroup, 0664);
-     },
-     {"daten.dat"},
-     root},
+    {"OthersFileInStickySharedDirectory", root, 01777, root, nogroup, 0664, false,
+     {"daten.dat"}, root},
     // Write and search but no read: the rename works, the directory cannot be opened to flush.
-    {"DirectoryWithoutReadRight",
-     [] {
-         fs::create_directory("room");
-         writeFileBytes("room/daten.dat", before);
-         makeOwned("room/daten.dat", nobody, nogroup, 0644);
-         makeOwned("room", nobody, nogroup, 0300);
-     },
-     {"daten.dat"},
-     nobody},
+    {"DirectoryWithoutReadRight", nobody, 0300, nobody, nogroup, 0644, false,
+     {"daten.dat"}, nobody},
     // Two names for one file: both must show the new counts.
-    {"FileWithTwoNames",
-     [] {
-         fs::create_directory("room");
-         writeFileBytes("room/daten.dat", before);
-         fs::create_hard_link("room/daten.dat", "room/other.dat");
-         makeOwned("room/daten.dat", nobody, nogroup, 0644);
-         makeOwned("room", nobody, nogroup, 0755);
-     },
-     {"daten.dat", "other.dat"},
-     nobody},
+    {"FileWithTwoNames", nobody, 0755, nobody, nogroup, 0644, true,
+     {"daten.dat", "other.dat"}, nobody},
 };
+// clang-format on
 
 class SaveIn : public InTemporaryDirectory, public testing::WithParamInterface<Place> {};
 
@@ -116,7 +93,12 @@ TEST_P(SaveIn, SavesTheNewCountsAndKeepsTheFileItsOwner) {
         GTEST_SKIP() << "handing files to another user needs root";
     const Place& row = GetParam();
     fs::permissions(m_directory, fs::perms(0755));
-    row.prepare();
+    fs::create_directory("room");
+    writeFileBytes("room/daten.dat", before);
+    if (row.secondName)
+        fs::create_hard_link("room/daten.dat", "room/other.dat");
+    makeOwned("room/daten.dat", row.fileOwner, row.fileGroup, row.fileMode);
+    makeOwned("room", row.roomOwner, row.roomOwner == root ? root : nogroup, row.roomMode);
     ASSERT_FALSE(HasFailure());
 
     EXPECT_EQ(runInChild(saveInRoom, true), 0);
