@@ -1,5 +1,6 @@
 # Shell functions for running Flaschomat without a real display: a private
-# Xvfb on a free display number, and waiting for a process with a time limit.
+# Xvfb on a free display number or a private headless weston, and waiting for a
+# process with a time limit.
 # Source this file; it starts nothing by itself.
 
 # Starts Xvfb on the first free display number (Xvfb picks it and reports it
@@ -31,6 +32,35 @@ xvfb_stop() {
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=
+    fi
+}
+
+# weston_start SOCKET LOG: starts weston's headless backend, with no X server,
+# listening on SOCKET in XDG_RUNTIME_DIR and writing its output to LOG, and sets
+# WESTON_PID. Returns 1, with weston's output on stderr, when it is not
+# listening within 10 s.
+weston_start() {
+    local socket=$1 log=$2 waited=0
+    weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
+        >"$log" 2>&1 &
+    WESTON_PID=$!
+    until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
+        if ! kill -0 "$WESTON_PID" 2>/dev/null || [ "$waited" -ge 200 ]; then
+            echo "weston did not start:" >&2
+            cat "$log" >&2
+            weston_stop
+            return 1
+        fi
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+}
+
+weston_stop() {
+    if [ -n "${WESTON_PID:-}" ]; then
+        kill "$WESTON_PID" 2>/dev/null || true
+        wait "$WESTON_PID" 2>/dev/null || true
+        WESTON_PID=
     fi
 }
 

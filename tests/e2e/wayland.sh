@@ -27,13 +27,9 @@ source "$here/session.sh"
 
 program=$(realpath "$1") stock_before=$2 click=$3 ending=$4 stock_after=$5
 
-weston_pid=
 cleanup() {
     session_cleanup
-    if [ -n "$weston_pid" ]; then
-        kill "$weston_pid" 2>/dev/null || true
-        wait "$weston_pid" 2>/dev/null || true
-    fi
+    weston_stop
     rm -rf "${runtime_dir:-}" "${weston_log:-}"
 }
 trap cleanup EXIT
@@ -45,19 +41,10 @@ runtime_dir=$XDG_RUNTIME_DIR
 weston_log=$(mktemp)
 
 socket=flaschomat-$$
-weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
-    >"$weston_log" 2>&1 &
-weston_pid=$!
-waited=0
-until [ -S "$runtime_dir/$socket" ]; do
-    if ! kill -0 "$weston_pid" 2>/dev/null || [ "$waited" -ge 200 ]; then
-        echo "SKIP: weston cannot start here:" >&2
-        cat "$weston_log" >&2
-        exit 77
-    fi
-    sleep 0.05
-    waited=$((waited + 1))
-done
+if ! weston_start "$socket" "$weston_log"; then
+    echo "SKIP: weston cannot start here" >&2
+    exit 77
+fi
 
 if [ -n "$stock_before" ]; then
     hex_to_file "$stock_before" "$session_dir/daten.dat"
@@ -82,9 +69,7 @@ if [ "$ending" = compositor ]; then
         /usr/bin/python3 "$here/atspi-press.py" wait flaschomat "1 Kiste gekauft" \
             "$session_timeout" || fail "the window did not appear"
     fi
-    kill "$weston_pid"
-    wait "$weston_pid" 2>/dev/null || true
-    weston_pid=
+    weston_stop
     expected=1 # Qt ends the program so when the compositor has gone
 else
     kill -"$ending" "$session_pid" || fail "could not send SIG$ending"

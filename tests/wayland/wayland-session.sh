@@ -7,7 +7,7 @@ export XDG_RUNTIME_DIR=$runtime
 work=$runtime/work
 mkdir "$work"
 program_log=$runtime/program.log
-weston_pid= proxy_pid= program_pid=
+proxy_pid= program_pid=
 
 fail() {
     echo "FAIL: $*" >&2
@@ -28,11 +28,9 @@ wait_until() {
     done
 }
 
-weston_start() {
-    weston --backend=headless-backend.so --socket=flaschomat-weston --idle-time=0 \
-        --no-config >"$runtime/weston.log" 2>&1 &
-    weston_pid=$!
-    wait_until "weston listens" test -S "$runtime/flaschomat-weston"
+# Starts the compositor the tests share, on the socket flaschomat-weston.
+wayland_start() {
+    weston_start flaschomat-weston "$runtime/weston.log" || fail "weston did not start"
 }
 
 # Waits for the program to end with 0 and checks that the first run's close
@@ -49,11 +47,12 @@ expect_exit_and_saved_stock() {
 
 wayland_cleanup() {
     local pid
-    for pid in "$program_pid" "$proxy_pid" "$weston_pid"; do
+    for pid in "$program_pid" "$proxy_pid"; do
         [ -n "$pid" ] || continue
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+    weston_stop
     xvfb_stop
     rm -rf "$runtime"
 }

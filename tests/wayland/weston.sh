@@ -15,7 +15,7 @@ program=$(realpath "$1") proxy=$(realpath "$2") entry=$3
 app_id=$(basename "$entry" .desktop)
 
 trap wayland_cleanup EXIT
-weston_start
+wayland_start
 unset DISPLAY
 
 mkfifo "$runtime/proxy-input"

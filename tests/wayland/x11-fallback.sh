@@ -13,7 +13,7 @@ source "$here/wayland-session.sh"
 xwindow=$(realpath "$2") qt_plugins=$3
 
 trap wayland_cleanup EXIT
-weston_start
+wayland_start
 xvfb_start || fail "could not start Xvfb"
 
 plugins=$runtime/plugins
