@@ -3,6 +3,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 // The file-system calls the stock file makes, one virtual per system call, so that tests can make
 // any single step fail. Each behaves as its POSIX namesake: -1 and errno on failure.
@@ -17,13 +18,19 @@ class FileSystem {
     virtual int fstat(int fd, struct stat* info) = 0;
     virtual int stat(const char* path, struct stat* info) = 0;
     virtual int lstat(const char* path, struct stat* info) = 0;
-    virtual ssize_t readlink(const char* path, char* buffer, size_t size) = 0;
     virtual int fsync(int fd) = 0;
     virtual int ftruncate(int fd, off_t length) = 0;
     virtual int fchmod(int fd, mode_t mode) = 0;
+    virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+    // The size of the list of extended attribute names (ACLs among them); 0 when there are none.
+    virtual ssize_t flistxattr(int fd, char* names, size_t size) = 0;
+    // The inode flags that chattr sets (ioctl FS_IOC_GETFLAGS).
+    virtual int getInodeFlags(int fd, int* flags) = 0;
     virtual int flock(int fd, int operation) = 0;
     virtual int rename(const char* from, const char* to) = 0;
     virtual int unlink(const char* path) = 0;
+    // The names in a directory, "." and ".." left out (opendir and readdir).
+    virtual int listDirectory(const char* path, std::vector<std::string>& names) = 0;
 };
 
 // The operating system itself.

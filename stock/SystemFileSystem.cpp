@@ -1,8 +1,13 @@
 #include "FileSystem.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -20,15 +25,34 @@ class PosixFileSystem final : public FileSystem {
     int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
     int stat(const char* path, struct stat* info) override { return ::stat(path, info); }
     int lstat(const char* path, struct stat* info) override { return ::lstat(path, info); }
-    ssize_t readlink(const char* path, char* buffer, size_t size) override {
-        return ::readlink(path, buffer, size);
-    }
     int fsync(int fd) override { return ::fsync(fd); }
     int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
     int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+    int fchown(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
+    ssize_t flistxattr(int fd, char* names, size_t size) override {
+        return ::flistxattr(fd, names, size);
+    }
+    int getInodeFlags(int fd, int* flags) override { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); }
     int flock(int fd, int operation) override { return ::flock(fd, operation); }
     int rename(const char* from, const char* to) override { return std::rename(from, to); }
     int unlink(const char* path) override { return ::unlink(path); }
+
+    int listDirectory(const char* path, std::vector<std::string>& names) override {
+        DIR* listing = ::opendir(path);
+        if (listing == nullptr)
+            return -1;
+        names.clear();
+        errno = 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        const int readError = errno;
+        ::closedir(listing);
+        errno = readError;
+        return readError == 0 ? 0 : -1;
+    }
 };
 
 } // namespace

@@ -1,58 +1,67 @@
 #include "TemporaryFile.h"
 
-#include "PathNames.h"
 #include "StockIoError.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <random>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int maxNameTries = 100;
+constexpr std::size_t randomDigits = 12;
+constexpr const char* programMark = ".flaschomat-";
 
 std::string temporaryNamePrefix(const std::string& target) {
-    return "." + nameOf(target) + ".";
+    return "." + target + programMark;
 }
 
-bool isTemporaryName(const std::string& name, const std::string& prefix) {
-    if (!name.starts_with(prefix) || name.size() == prefix.size())
-        return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+std::string randomHexDigits() {
+    static std::mt19937_64 random{std::random_device{}()};
+    constexpr const char* hexDigits = "0123456789abcdef";
+    std::uint64_t bits = random();
+    std::string digits;
+    for (std::size_t i = 0; i < randomDigits; ++i, bits >>= 4)
+        digits += hexDigits[bits & 0xf];
+    return digits;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void removeIfStale(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// Without these the file system has nothing of the kind to keep.
+bool notSupported(int error) {
+    return error == ENOTTY || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL ||
+           error == ENOSYS;
+}
+
+void removeIfStale(FileSystem& fileSystem, const std::string& name) {
+    const int fd =
+        fileSystem.open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0)
         return;
     struct stat opened {};
     struct stat named {};
     // Locked means a save is writing it right now.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-        S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
-        ::unlink(path.c_str());
-    ::close(fd);
+    if (fileSystem.flock(fd, LOCK_EX | LOCK_NB) == 0 && fileSystem.fstat(fd, &opened) == 0 &&
+        S_ISREG(opened.st_mode) && fileSystem.lstat(name.c_str(), &named) == 0 &&
+        sameFile(opened, named))
+        fileSystem.unlink(name.c_str());
+    fileSystem.close(fd);
 }
 
 } // namespace
 
-TemporaryFile::TemporaryFile(FileSystem& fileSystem, const std::string& beside)
+TemporaryFile::TemporaryFile(FileSystem& fileSystem, const std::string& target, mode_t mode)
     : m_fileSystem(fileSystem) {
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::string prefix = directoryOf(beside) + temporaryNamePrefix(beside);
     for (int attempt = 0; attempt < maxNameTries; ++attempt) {
-        m_path = prefix + std::to_string(random() % 1000000000);
+        m_path = temporaryNamePrefix(target) + randomHexDigits();
         try {
-            m_file.emplace(fileSystem, m_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+            m_file.emplace(fileSystem, m_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
         } catch (const StockIoError& error) {
             if (error.systemError() == EEXIST)
                 continue;
@@ -83,7 +92,7 @@ bool TemporaryFile::lockAsOurs() {
         if (errno == EWOULDBLOCK)
             return false;
         // Without locks on this file system nobody can lock the file, so no tidy-up removes it.
-        if (errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP)
+        if (errno != ENOLCK && !notSupported(errno))
             throwSystemError();
     }
     struct stat named {};
@@ -95,21 +104,66 @@ bool TemporaryFile::lockAsOurs() {
     return sameFile(named, m_file->status());
 }
 
+bool TemporaryFile::takeOverIdentityOf(const struct stat& old, int oldInodeFlags) {
+    const int fd = m_file->fd();
+    // Only the group can differ: the new file is ours, as the old one is. Someone who is not a
+    // member of the old group cannot give it to the new file.
+    if (m_fileSystem.fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        if (errno == EPERM)
+            return false;
+        throwSystemError();
+    }
+    if (m_fileSystem.fchmod(fd, old.st_mode & 07777) != 0)
+        throwSystemError();
+    // The kernel may drop set-id bits on its own, and a directory's default ACL or flags pass
+    // on to a new file, so what counts is what the new file has now.
+    const struct stat now = m_file->status();
+    return now.st_uid == old.st_uid && now.st_gid == old.st_gid && now.st_mode == old.st_mode &&
+           !hasExtendedAttributes(m_fileSystem, fd) &&
+           inodeFlagsOf(m_fileSystem, fd) == oldInodeFlags;
+}
+
 void TemporaryFile::renameTo(const std::string& target) {
     if (m_fileSystem.rename(m_path.c_str(), target.c_str()) != 0)
         throwSystemError();
     m_renamed = true;
 }
 
-void removeStaleTemporaryFiles(const std::string& target) {
-    const std::string directory = directoryOf(target);
+bool isTemporaryFileName(const std::string& name, const std::string& target) {
     const std::string prefix = temporaryNamePrefix(target);
-    DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (listing == nullptr)
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + randomDigits)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& target) {
+    std::vector<std::string> names;
+    if (fileSystem.listDirectory(".", names) != 0)
         return;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (isTemporaryName(entry->d_name, prefix))
-            removeIfStale(directory + entry->d_name);
+    for (const std::string& name : names) {
+        if (isTemporaryFileName(name, target))
+            removeIfStale(fileSystem, name);
     }
-    ::closedir(listing);
+}
+
+int inodeFlagsOf(FileSystem& fileSystem, int fd) {
+    int flags = 0;
+    if (fileSystem.getInodeFlags(fd, &flags) != 0) {
+        if (notSupported(errno))
+            return 0;
+        throwSystemError();
+    }
+    // Flags such as "uses extents" are the file system's own business, not the file's.
+    return flags & FS_FL_USER_MODIFIABLE;
+}
+
+bool hasExtendedAttributes(FileSystem& fileSystem, int fd) {
+    const ssize_t size = fileSystem.flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+        if (notSupported(errno))
+            return false;
+        throwSystemError();
+    }
+    return size > 0;
 }

@@ -4,18 +4,26 @@
 
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
-// A new file beside the stock file, named ".daten.dat.<digits>", that disappears again unless
-// it is renamed into place. It stays locked while it exists, so that another copy of the
-// program tidying up stale temporary files leaves it alone. Throws StockIoError.
+// A new file beside the stock file, to be renamed over it once it holds the new numbers; it is
+// removed again unless it was renamed. Its name, ".daten.dat.flaschomat-" and twelve random hex
+// digits, is one that no user would choose, and it stays locked while it exists, so that another
+// copy of the program tidying up leaves it alone. Throws StockIoError.
 class TemporaryFile {
   public:
-    TemporaryFile(FileSystem& fileSystem, const std::string& beside);
+    // The new file is made with the given permission bits, less the umask.
+    TemporaryFile(FileSystem& fileSystem, const std::string& target, mode_t mode);
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile();
 
     OpenFile& file() { return *m_file; }
+    // Gives the new file the group and the permission bits of the old one. Returns false when
+    // the new file would still differ from the old in owner, group, mode, extended attributes
+    // (ACLs among them) or inode flags: then renaming it over the old file would change more
+    // than the numbers.
+    bool takeOverIdentityOf(const struct stat& old, int oldInodeFlags);
     void renameTo(const std::string& target);
 
   private:
@@ -27,6 +35,15 @@ class TemporaryFile {
     bool m_renamed = false;
 };
 
+// Whether the name is one that TemporaryFile gives for this target.
+bool isTemporaryFileName(const std::string& name, const std::string& target);
+
 // Removes the temporary files that a save killed half-way left beside the target: those that
 // nobody holds locked. Best effort: whatever cannot be removed stays, and nothing is reported.
-void removeStaleTemporaryFiles(const std::string& target);
+void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& target);
+
+// The inode flags of an open file that chattr can set, 0 where the file system keeps none.
+// Throws StockIoError.
+int inodeFlagsOf(FileSystem& fileSystem, int fd);
+// Whether the open file carries extended attributes (ACLs among them). Throws StockIoError.
+bool hasExtendedAttributes(FileSystem& fileSystem, int fd);

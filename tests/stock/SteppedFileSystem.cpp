@@ -38,10 +38,6 @@ int SteppedFileSystem::lstat(const char* path, struct stat* info) {
     return beforeStep() ? m_system.lstat(path, info) : -1;
 }
 
-ssize_t SteppedFileSystem::readlink(const char* path, char* buffer, size_t size) {
-    return beforeStep() ? m_system.readlink(path, buffer, size) : -1;
-}
-
 int SteppedFileSystem::fsync(int fd) {
     return beforeStep() ? m_system.fsync(fd) : -1;
 }
@@ -52,6 +48,18 @@ int SteppedFileSystem::ftruncate(int fd, off_t length) {
 
 int SteppedFileSystem::fchmod(int fd, mode_t mode) {
     return beforeStep() ? m_system.fchmod(fd, mode) : -1;
+}
+
+int SteppedFileSystem::fchown(int fd, uid_t owner, gid_t group) {
+    return beforeStep() ? m_system.fchown(fd, owner, group) : -1;
+}
+
+ssize_t SteppedFileSystem::flistxattr(int fd, char* names, size_t size) {
+    return beforeStep() ? m_system.flistxattr(fd, names, size) : -1;
+}
+
+int SteppedFileSystem::getInodeFlags(int fd, int* flags) {
+    return beforeStep() ? m_system.getInodeFlags(fd, flags) : -1;
 }
 
 int SteppedFileSystem::flock(int fd, int operation) {
@@ -66,10 +74,21 @@ int SteppedFileSystem::unlink(const char* path) {
     return beforeStep() ? m_system.unlink(path) : -1;
 }
 
+int SteppedFileSystem::listDirectory(const char* path, std::vector<std::string>& names) {
+    return beforeStep() ? m_system.listDirectory(path, names) : -1;
+}
+
 bool FaultyFileSystem::beforeStep() {
     if (++m_calls != m_failAt)
         return true;
     m_injected = true;
+    errno = m_error;
+    return false;
+}
+
+bool SwitchedFileSystem::beforeStep() {
+    if (m_error == 0)
+        return true;
     errno = m_error;
     return false;
 }

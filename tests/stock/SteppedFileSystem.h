@@ -18,13 +18,16 @@ class SteppedFileSystem : public FileSystem {
     int fstat(int fd, struct stat* info) override;
     int stat(const char* path, struct stat* info) override;
     int lstat(const char* path, struct stat* info) override;
-    ssize_t readlink(const char* path, char* buffer, size_t size) override;
     int fsync(int fd) override;
     int ftruncate(int fd, off_t length) override;
     int fchmod(int fd, mode_t mode) override;
+    int fchown(int fd, uid_t owner, gid_t group) override;
+    ssize_t flistxattr(int fd, char* names, size_t size) override;
+    int getInodeFlags(int fd, int* flags) override;
     int flock(int fd, int operation) override;
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
+    int listDirectory(const char* path, std::vector<std::string>& names) override;
 
   protected:
     virtual bool beforeStep() { return true; }
@@ -47,4 +50,16 @@ class FaultyFileSystem final : public SteppedFileSystem {
     int m_error;
     int m_calls = 0;
     bool m_injected = false;
+};
+
+// Fails every step with the given errno while broken, as a disk that has gone away and comes back.
+class SwitchedFileSystem final : public SteppedFileSystem {
+  public:
+    void breakWith(int error) { m_error = error; }
+    void repair() { m_error = 0; }
+
+  private:
+    bool beforeStep() override;
+
+    int m_error = 0;
 };

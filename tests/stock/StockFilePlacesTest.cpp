@@ -4,12 +4,16 @@
 #include "StockFileFixture.h"
 #include "StockIoError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -23,19 +27,81 @@ constexpr gid_t nogroup = 65534;
 const std::vector<unsigned char> before = encodeRecords({4, 20});
 const std::vector<unsigned char> after = encodeRecords({19, 20});
 
-uid_t ownerOf(const char* path) {
-    struct stat info {};
-    return ::stat(path, &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
+constexpr gid_t users = 100;
+
+struct Identity {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    ino_t inode;
+    std::vector<std::string> attributes; // name=value
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+std::vector<std::string> attributesOf(const char* path) {
+    std::vector<char> names(4096);
+    const ssize_t size = ::listxattr(path, names.data(), names.size());
+    std::vector<std::string> attributes;
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(&names[at])) + 1) {
+        const std::string name = &names[static_cast<std::size_t>(at)];
+        std::vector<char> value(4096);
+        const ssize_t length = ::getxattr(path, name.c_str(), value.data(), value.size());
+        attributes.push_back(
+            name + "=" +
+            std::string(value.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0))));
+    }
+    std::sort(attributes.begin(), attributes.end());
+    return attributes;
 }
 
-ino_t inodeOf(const char* path) {
+Identity identityOf(const char* path) {
     struct stat info {};
-    return ::stat(path, &info) == 0 ? info.st_ino : 0;
+    if (::stat(path, &info) != 0)
+        return {};
+    return {info.st_uid, info.st_gid, info.st_mode, info.st_ino, attributesOf(path)};
 }
 
 void makeOwned(const char* path, uid_t user, gid_t group, mode_t mode) {
     ASSERT_EQ(::chown(path, user, group), 0) << path;
     ASSERT_EQ(::chmod(path, mode), 0) << path;
+}
+
+// A POSIX access ACL in the kernel's form: the owner, the group and the others with the given
+// mode's rights, and the user nobody with read and write.
+std::vector<unsigned char> aclGrantingNobody(mode_t mode) {
+    std::vector<unsigned char> acl;
+    const auto put = [&acl](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    put(2, 4); // version
+    const auto entry = [&put](std::uint16_t tag, std::uint16_t rights, std::uint32_t id) {
+        put(tag, 2);
+        put(rights, 2);
+        put(id, 4);
+    };
+    constexpr std::uint32_t anyone = 0xffffffff;
+    entry(0x01, (mode >> 6) & 7, anyone); // the owner
+    entry(0x02, 6, nobody);               // user nobody
+    entry(0x04, (mode >> 3) & 7, anyone); // the owning group
+    entry(0x10, 6, anyone);               // the mask
+    entry(0x20, mode & 7, anyone);        // others
+    return acl;
+}
+
+enum class Extra { none, userAttribute, acl };
+
+// Gives the file the extra; false where the file system keeps no such thing.
+bool addExtra(const char* path, Extra extra, mode_t mode) {
+    if (extra == Extra::userAttribute) {
+        constexpr char comment[] = "shared stock";
+        return ::setxattr(path, "user.comment", comment, sizeof comment - 1, 0) == 0;
+    }
+    if (extra == Extra::acl) {
+        const std::vector<unsigned char> acl = aclGrantingNobody(mode);
+        return ::setxattr(path, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    }
+    return true;
 }
 
 // Saves (19, 20) from inside "room"; a child's exit status of 0 means that it succeeded.
@@ -51,17 +117,19 @@ int saveInRoom() {
     }
 }
 
-// "room" with "room/daten.dat" holding (4, 20), both handed to their owners as root.
+// "room" with "room/daten.dat" holding (4, 20), both handed to their owners as root, saved by
+// root or by nobody.
 struct Place {
     const char* name;
+    uid_t saver;
     uid_t roomOwner;
     mode_t roomMode;
     uid_t fileOwner;
     gid_t fileGroup;
     mode_t fileMode;
     bool secondName; // "room/other.dat" is a hard link to the file
+    Extra extra;
     std::vector<std::string> namesAfter;
-    uid_t ownerAfter;
 };
 
 void PrintTo(const Place& row, std::ostream* out) {
@@ -71,24 +139,39 @@ void PrintTo(const Place& row, std::ostream* out) {
 // clang-format off
 const Place places[] = {
     // The directory is closed to the user, so no new file can be made beside the user's own.
-    {"OwnFileInDirectoryClosedToTheUser", root, 0755, nobody, nogroup, 0644, false,
-     {"daten.dat"}, nobody},
+    {"OwnFileInDirectoryClosedToTheUser", nobody, root, 0755, nobody, nogroup, 0644, false,
+     Extra::none, {"daten.dat"}},
     // A shared folder: sticky and writable for all, the file another user's, writable for the
     // group. Replacing it would take it away from its owner.
-    {"OthersFileInStickySharedDirectory", root, 01777, root, nogroup, 0664, false,
-     {"daten.dat"}, root},
+    {"OthersFileInStickySharedDirectory", nobody, root, 01777, root, nogroup, 0664, false,
+     Extra::none, {"daten.dat"}},
     // Write and search but no read: the rename works, the directory cannot be opened to flush.
-    {"DirectoryWithoutReadRight", nobody, 0300, nobody, nogroup, 0644, false,
-     {"daten.dat"}, nobody},
+    {"DirectoryWithoutReadRight", nobody, nobody, 0300, nobody, nogroup, 0644, false,
+     Extra::none, {"daten.dat"}},
     // Two names for one file: both must show the new counts.
-    {"FileWithTwoNames", nobody, 0755, nobody, nogroup, 0644, true,
-     {"daten.dat", "other.dat"}, nobody},
+    {"FileWithTwoNames", nobody, nobody, 0755, nobody, nogroup, 0644, true,
+     Extra::none, {"daten.dat", "other.dat"}},
+    // A household shares the file through a group: root may give a new file that group, nobody,
+    // not being a member, may not.
+    {"OwnFileOfAnotherGroupAsRoot", root, root, 0755, root, users, 0664, false,
+     Extra::none, {"daten.dat"}},
+    {"OwnFileOfAnotherGroupAsNobody", nobody, nobody, 0755, nobody, users, 0664, false,
+     Extra::none, {"daten.dat"}},
+    // ... or through an ACL, or it carries an attribute of the user's.
+    {"OwnFileWithAclAsRoot", root, root, 0755, root, root, 0640, false,
+     Extra::acl, {"daten.dat"}},
+    {"OwnFileWithAclAsNobody", nobody, nobody, 0755, nobody, nogroup, 0640, false,
+     Extra::acl, {"daten.dat"}},
+    {"OwnFileWithAttributeAsRoot", root, root, 0755, root, root, 0644, false,
+     Extra::userAttribute, {"daten.dat"}},
+    {"OwnFileWithAttributeAsNobody", nobody, nobody, 0755, nobody, nogroup, 0644, false,
+     Extra::userAttribute, {"daten.dat"}},
 };
 // clang-format on
 
 class SaveIn : public InTemporaryDirectory, public testing::WithParamInterface<Place> {};
 
-TEST_P(SaveIn, SavesTheNewCountsAndKeepsTheFileItsOwner) {
+TEST_P(SaveIn, SavesTheNewCountsAndKeepsWhatTheFileCarries) {
     if (::geteuid() != root)
         GTEST_SKIP() << "handing files to another user needs root";
     const Place& row = GetParam();
@@ -98,13 +181,21 @@ TEST_P(SaveIn, SavesTheNewCountsAndKeepsTheFileItsOwner) {
     if (row.secondName)
         fs::create_hard_link("room/daten.dat", "room/other.dat");
     makeOwned("room/daten.dat", row.fileOwner, row.fileGroup, row.fileMode);
+    if (!addExtra("room/daten.dat", row.extra, row.fileMode))
+        GTEST_SKIP() << "the file system of the temporary directory keeps no "
+                     << (row.extra == Extra::acl ? "ACLs" : "user attributes");
     makeOwned("room", row.roomOwner, row.roomOwner == root ? root : nogroup, row.roomMode);
     ASSERT_FALSE(HasFailure());
+    const Identity identity = identityOf("room/daten.dat");
 
-    EXPECT_EQ(runInChild(saveInRoom, true), 0);
+    EXPECT_EQ(runInChild(saveInRoom, row.saver == nobody), 0);
     EXPECT_EQ(fileBytes("room/daten.dat"), after);
     EXPECT_EQ(namesIn("room"), row.namesAfter);
-    EXPECT_EQ(ownerOf("room/daten.dat"), row.ownerAfter);
+    const Identity now = identityOf("room/daten.dat");
+    EXPECT_EQ(now.owner, identity.owner);
+    EXPECT_EQ(now.group, identity.group);
+    EXPECT_EQ(now.mode, identity.mode);
+    EXPECT_EQ(now.attributes, identity.attributes);
     for (const std::string& name : row.namesAfter)
         EXPECT_EQ(fileBytes("room/" + name), after) << name;
 }
@@ -143,6 +234,131 @@ TEST_F(Pipe, LinkedPipeTakesTheBytesOrFailsAtOnce) {
     EXPECT_EQ(namesIn("store"), std::vector<std::string>{"pipe"});
 }
 
+// A link that another user planted in a shared folder, pointing at a file of ours: the kernel
+// refuses to follow it (fs.protected_symlinks), and so must the save. Nothing is written at the
+// link's target, whether it exists or not.
+class PlantedLink : public InTemporaryDirectory, public testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        InTemporaryDirectory::SetUp();
+        if (::geteuid() != root)
+            GTEST_SKIP() << "planting a link as another user needs root";
+        m_savedSetting = fileBytes(protectedSymlinks);
+        if (m_savedSetting != std::vector<unsigned char>{'1', '\n'}) {
+            writeFileBytes(protectedSymlinks, {'1', '\n'});
+            if (fileBytes(protectedSymlinks) != std::vector<unsigned char>{'1', '\n'})
+                GTEST_SKIP() << "fs.protected_symlinks is off and cannot be set here";
+            m_restore = true;
+        }
+    }
+    void TearDown() override {
+        if (m_restore)
+            writeFileBytes(protectedSymlinks, m_savedSetting);
+        InTemporaryDirectory::TearDown();
+    }
+
+    static constexpr const char* protectedSymlinks = "/proc/sys/fs/protected_symlinks";
+    std::vector<unsigned char> m_savedSetting;
+    bool m_restore = false;
+};
+
+TEST_P(PlantedLink, InASharedFolderIsNotFollowed) {
+    const bool targetExists = GetParam();
+    fs::permissions(m_directory, fs::perms(0755));
+    fs::create_directory("shared");
+    makeOwned("shared", root, root, 01777);
+    const std::vector<unsigned char> profile{'e', 'x', 'p', 'o', 'r', 't', '\n'};
+    if (targetExists)
+        writeFileBytes("profile", profile);
+    fs::create_symlink("../profile", "shared/daten.dat");
+    ASSERT_EQ(::lchown("shared/daten.dat", nobody, nogroup), 0);
+
+    const int status = runInChild(
+        [] {
+            if (::chdir("shared") != 0)
+                return 10;
+            for (const bool load : {true, false}) {
+                try {
+                    StockState state;
+                    if (load)
+                        LoadStock(state);
+                    else
+                        SaveStock({19, 20});
+                    return load ? 1 : 2;
+                } catch (const StockIoError& error) {
+                    if (error.code() != 5 || std::string(error.what()) != "File access denied")
+                        return 3;
+                }
+            }
+            return 0;
+        },
+        false);
+    EXPECT_EQ(status, 0) << "1: loaded, 2: saved, 3: another error";
+    if (targetExists) {
+        EXPECT_EQ(fileBytes("profile"), profile);
+    }
+    EXPECT_EQ(fs::exists("profile"), targetExists);
+    EXPECT_TRUE(fs::is_symlink("shared/daten.dat"));
+    EXPECT_EQ(namesIn("shared"), std::vector<std::string>{"daten.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlantedLink, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& row) {
+                             return row.param ? "TargetExists" : "TargetMissing";
+                         });
+
+using Links = InTemporaryDirectory;
+
+// The kernel follows up to 40 links in a row; the save reaches the file as the load does, and
+// every link stays a link.
+TEST_F(Links, ChainOfFortyIsFollowedByTheKernel) {
+    constexpr int chain = 40;
+    writeFileBytes("real.dat", before);
+    for (int i = chain - 1; i >= 1; --i)
+        fs::create_symlink(i == chain - 1 ? "real.dat" : "link" + std::to_string(i + 1),
+                           "link" + std::to_string(i));
+    fs::create_symlink("link1", stockFileName);
+
+    StockState loaded;
+    LoadStock(loaded);
+    EXPECT_EQ(loaded.BottleCount, 4);
+    SaveStock({19, 20});
+    EXPECT_EQ(fileBytes("real.dat"), after);
+    EXPECT_TRUE(fs::is_symlink(stockFileName));
+    EXPECT_EQ(namesIn(m_directory).size(), static_cast<std::size_t>(chain + 1));
+}
+
+// A file mounted onto the name, as a container volume is: it cannot be renamed over, so it is
+// rewritten in place, and the file it comes from takes the new counts.
+TEST_F(Links, BindMountedFileIsRewrittenInPlace) {
+    constexpr int cannotMount = 77;
+    const int status = runInChild(
+        [] {
+            writeFileBytes("elsewhere.dat", before);
+            writeFileBytes(stockFileName, {});
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("elsewhere.dat", stockFileName, nullptr, MS_BIND, nullptr) != 0)
+                return cannotMount;
+            try {
+                SaveStock({19, 20});
+            } catch (const StockIoError& error) {
+                std::cerr << "save failed: " << error.what() << '\n';
+                return 1;
+            }
+            if (fileBytes(stockFileName) != after)
+                return 2;
+            if (namesIn(".") != std::vector<std::string>{"daten.dat", "elsewhere.dat"})
+                return 3;
+            return 0;
+        },
+        false);
+    if (status == cannotMount)
+        GTEST_SKIP() << "cannot bind-mount a file in a private mount namespace here (needs root)";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fileBytes("elsewhere.dat"), after);
+}
+
 // Files the save creates get no room: the disk holds the old file but not a second copy.
 class NoRoomForNewFiles final : public SteppedFileSystem {
   public:
@@ -172,11 +388,11 @@ using NoRoom = InTemporaryDirectory;
 
 TEST_F(NoRoom, ForASecondCopyRewritesTheFileInPlace) {
     writeFileBytes(stockFileName, before);
-    const ino_t inode = inodeOf(stockFileName);
+    const ino_t inode = identityOf(stockFileName).inode;
     NoRoomForNewFiles fileSystem;
     SaveStock({19, 20}, fileSystem);
     EXPECT_EQ(fileBytes(stockFileName), after);
-    EXPECT_EQ(inodeOf(stockFileName), inode);
+    EXPECT_EQ(identityOf(stockFileName).inode, inode);
     EXPECT_EQ(namesIn(m_directory), std::vector<std::string>{"daten.dat"});
     EXPECT_TRUE(fileSystem.openDescriptors().empty());
 }

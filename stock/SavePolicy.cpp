@@ -1,0 +1,158 @@
+#include "SavePolicy.h"
+
+#include "OpenFile.h"
+#include "RewriteInPlace.h"
+#include "StockIoError.h"
+#include "TemporaryFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+enum class Replaced { yes, no };
+
+// Errors that say that no new file can be made or filled beside the old one, while the old one
+// itself may still take its own bytes.
+bool leavesNoRoomBeside(const StockIoError& error) {
+    switch (error.systemError()) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Errors of a rename over a name that cannot be replaced: a file mounted onto it, or another
+// file system behind it.
+bool cannotBeRenamedOver(const StockIoError& error) {
+    return error.systemError() == EBUSY || error.systemError() == EXDEV;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a new file could take the place of the opened one under its name without anyone
+// noticing more than the new bytes. The group, the mode, the attributes and the inode flags are
+// compared once the new file exists.
+bool mayBeReplaced(FileSystem& fileSystem, const std::string& name, const struct stat& opened) {
+    if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1 || opened.st_uid != ::geteuid())
+        return false;
+    // Reached through a link, or no longer the file behind the name: the name is not ours to
+    // put another file under.
+    struct stat named {};
+    if (fileSystem.lstat(name.c_str(), &named) != 0)
+        throwSystemError();
+    return S_ISREG(named.st_mode) && sameFile(named, opened);
+}
+
+// Makes the rename itself durable. Once the rename is done the save has succeeded, so a
+// directory we may write but not read (mode 0300) only goes without the flush.
+void syncDirectory(FileSystem& fileSystem) {
+    std::optional<OpenFile> listing;
+    try {
+        listing.emplace(fileSystem, ".", O_RDONLY | O_DIRECTORY);
+    } catch (const StockIoError& error) {
+        if (error.systemError() == EACCES)
+            return;
+        throw;
+    }
+    // Some file systems cannot sync a directory at all; the rename is then as durable as it gets.
+    if (fileSystem.fsync(listing->fd()) != 0 && errno != EINVAL && errno != ENOTSUP)
+        throwSystemError();
+    listing->close();
+}
+
+void fillAndRename(TemporaryFile& replacement, const std::string& name,
+                   std::span<const unsigned char> bytes) {
+    replacement.file().writeAll(bytes);
+    replacement.file().sync();
+    replacement.renameTo(name);
+}
+
+// Once the rename is done, the old file is gone from the name: nothing may fall back to it.
+void finishRename(FileSystem& fileSystem, TemporaryFile& replacement) {
+    replacement.file().close();
+    syncDirectory(fileSystem);
+}
+
+void createAnew(FileSystem& fileSystem, const std::string& name,
+                std::span<const unsigned char> bytes) {
+    TemporaryFile replacement(fileSystem, name, 0666);
+    fillAndRename(replacement, name, bytes);
+    finishRename(fileSystem, replacement);
+}
+
+Replaced tryReplace(FileSystem& fileSystem, const std::string& name, const OpenFile& existing,
+                    const struct stat& opened, std::span<const unsigned char> bytes) {
+    std::optional<TemporaryFile> replacement;
+    try {
+        if (hasExtendedAttributes(fileSystem, existing.fd()))
+            return Replaced::no;
+        const int oldFlags = inodeFlagsOf(fileSystem, existing.fd());
+        // Closed to all until it has the old file's mode.
+        replacement.emplace(fileSystem, name, 0600);
+        if (!replacement->takeOverIdentityOf(opened, oldFlags))
+            return Replaced::no;
+        fillAndRename(*replacement, name, bytes);
+    } catch (const StockIoError& error) {
+        if (leavesNoRoomBeside(error) || cannotBeRenamedOver(error))
+            return Replaced::no;
+        throw;
+    }
+    finishRename(fileSystem, *replacement);
+    return Replaced::yes;
+}
+
+// Opening for writing, never creating, proves that the file may be written: a read-only file
+// or a directory of that name fails here. The kernel follows links as it does for every other
+// program, with its own rules for links in shared folders. A pipe with no reader fails at once
+// instead of blocking. Returns nothing when there is no file.
+std::optional<OpenFile> openExisting(FileSystem& fileSystem, const std::string& name) {
+    try {
+        return OpenFile(fileSystem, name, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    } catch (const StockIoError& error) {
+        if (error.systemError() == ENOENT)
+            return std::nullopt;
+        throw;
+    }
+}
+
+// A link whose file has gone: the kernel makes the file where the link leads, as any other
+// program writing to the name would.
+bool isLink(FileSystem& fileSystem, const std::string& name) {
+    struct stat named {};
+    if (fileSystem.lstat(name.c_str(), &named) != 0) {
+        if (errno == ENOENT)
+            return false;
+        throwSystemError();
+    }
+    return S_ISLNK(named.st_mode);
+}
+
+} // namespace
+
+void saveCarefully(FileSystem& fileSystem, const std::string& name,
+                   std::span<const unsigned char> bytes) {
+    std::optional<OpenFile> existing = openExisting(fileSystem, name);
+    if (!existing && isLink(fileSystem, name))
+        existing.emplace(fileSystem, name, O_WRONLY | O_CREAT | O_NOCTTY, 0666);
+    if (!existing) {
+        createAnew(fileSystem, name, bytes);
+        return;
+    }
+    const struct stat opened = existing->status();
+    if (mayBeReplaced(fileSystem, name, opened) &&
+        tryReplace(fileSystem, name, *existing, opened, bytes) == Replaced::yes) {
+        existing->close();
+        return;
+    }
+    rewriteInPlace(*existing, bytes);
+}

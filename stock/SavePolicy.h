@@ -1,0 +1,24 @@
+#pragma once
+
+#include "FileSystem.h"
+
+#include <span>
+#include <string>
+
+// Puts the bytes into the file of that name in the current directory as careful editors save:
+//
+// - A plain file of the user's own that a new file could stand in for without any other change
+//   (one name only, not reached through a link, a group the user may give, no extended
+//   attributes or ACL, no inode flags a new file would lack) is replaced: the bytes go to a new
+//   file beside it, which is flushed and renamed over it, so it holds the old bytes or the new
+//   ones whatever happens.
+// - Every other file is rewritten in place, through the descriptor the kernel gave when it
+//   opened the name, following links as it always does: the bytes are written over its start
+//   and flushed before it is cut to their length. So is a file beside which no new file fits,
+//   or one that cannot be renamed over (a file mounted onto the name).
+// - A missing file is made anew through a new file renamed into place.
+//
+// Throws StockIoError; the file then holds its old bytes or, when the in-place rewrite failed
+// part way, as many of the new ones as were written.
+void saveCarefully(FileSystem& fileSystem, const std::string& name,
+                   std::span<const unsigned char> bytes);

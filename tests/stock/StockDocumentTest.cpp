@@ -1,0 +1,151 @@
+#include "StockDocument.h"
+#include "RowName.h"
+#include "SteppedFileSystem.h"
+#include "Stock.h"
+#include "StockFile.h"
+#include "StockFileFixture.h"
+#include "StockIoError.h"
+
+#include <cerrno>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes cut(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+struct FailedLoad {
+    const char* name;
+    Bytes stored;
+    int injectedError; // 0: the file itself makes the load fail
+};
+
+void PrintTo(const FailedLoad& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const FailedLoad failedLoads[] = {
+    // A cut-short (30, 40): 30 is read, the 100 % mark is not.
+    {"TwelveBytes", cut(encodeRecords({30, 40}), 12), 0},
+    // A file the user may not write yet.
+    {"AccessDenied", encodeRecords({7, 27}), EACCES},
+    {"ReadError", encodeRecords({7, 27}), EIO},
+};
+
+class AfterAFailedLoad : public InTemporaryDirectory,
+                         public testing::WithParamInterface<FailedLoad> {
+  protected:
+    void loadFailing(StockDocument& document, SwitchedFileSystem& fileSystem) {
+        writeFileBytes(stockFileName, GetParam().stored);
+        if (GetParam().injectedError != 0)
+            fileSystem.breakWith(GetParam().injectedError);
+        EXPECT_THROW(document.load(), StockIoError);
+        fileSystem.repair();
+    }
+};
+
+// What was never read whole is never written back unasked: closing, ending the session or any
+// other way out leaves the file exactly as it was.
+TEST_P(AfterAFailedLoad, NothingIsWrittenWithoutAChange) {
+    SwitchedFileSystem fileSystem;
+    StockDocument document(fileSystem);
+    loadFailing(document, fileSystem);
+
+    document.saveChanges();
+    document.saveForClose();
+    EXPECT_TRUE(document.trySaveChanges());
+    EXPECT_EQ(fileBytes(stockFileName), GetParam().stored);
+}
+
+// A click after it is saved, with what the window now shows.
+TEST_P(AfterAFailedLoad, AChangeIsSavedAsShown) {
+    SwitchedFileSystem fileSystem;
+    StockDocument document(fileSystem);
+    loadFailing(document, fileSystem);
+
+    document.change(BuyCrate);
+    EXPECT_TRUE(document.trySaveChanges());
+    const StockState state = document.state();
+    EXPECT_EQ(state.BottleCount, state.FullCount);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({state.BottleCount, state.FullCount}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AfterAFailedLoad, testing::ValuesIn(failedLoads), RowName());
+
+using Document = InTemporaryDirectory;
+
+TEST_F(Document, EveryChangeIsSavedAtOnce) {
+    StockDocument document;
+    document.load();
+    using Operation = StockDisplay (*)(StockState&);
+    for (const auto& [operation, expected] :
+         {std::pair<Operation, StockState>{BuyCrate, {20, 20}},
+          std::pair<Operation, StockState>{TakeBottle, {19, 20}}}) {
+        document.change(operation);
+        EXPECT_TRUE(document.hasUnsavedChanges());
+        EXPECT_TRUE(document.trySaveChanges());
+        EXPECT_FALSE(document.hasUnsavedChanges());
+        EXPECT_EQ(fileBytes(stockFileName),
+                  encodeRecords({expected.BottleCount, expected.FullCount}));
+    }
+}
+
+// A save after a click that fails stays quiet and is tried again with the next click, at the
+// end of the session, and at close, which reports it.
+TEST_F(Document, AFailedSaveIsTriedAgainLater) {
+    SwitchedFileSystem fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+
+    fileSystem.breakWith(EIO);
+    document.change(BuyCrate);
+    EXPECT_FALSE(document.trySaveChanges());
+    EXPECT_TRUE(document.hasUnsavedChanges());
+    EXPECT_THROW(document.saveChanges(), StockIoError);
+    try {
+        document.saveForClose();
+        FAIL() << "no error";
+    } catch (const StockIoError& error) {
+        EXPECT_STREQ(error.what(), "I/O error 5");
+    }
+    EXPECT_EQ(fileBytes(stockFileName), Bytes{});
+
+    fileSystem.repair();
+    document.change(TakeBottle);
+    EXPECT_TRUE(document.trySaveChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
+}
+
+TEST_F(Document, SessionEndSavesOnlyWhatIsUnsaved) {
+    writeFileBytes(stockFileName, encodeRecords({30, 40, 99}));
+    StockDocument document;
+    document.load();
+    document.saveChanges();
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({30, 40, 99}));
+
+    // A close after a good load saves even without a change.
+    document.saveForClose();
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({30, 40}));
+}
+
+TEST_F(Document, NothingIsWrittenOnceTheChangesAreDiscarded) {
+    SwitchedFileSystem fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    fileSystem.breakWith(ENOSPC);
+    document.change(BuyCrate);
+    EXPECT_FALSE(document.trySaveChanges());
+    fileSystem.repair();
+
+    document.discardChanges();
+    document.saveForClose();
+    document.saveChanges();
+    EXPECT_EQ(fileBytes(stockFileName), Bytes{});
+}
+
+} // namespace
