@@ -1,6 +1,8 @@
 #include "DesktopIdentity.h"
+#include "ErrorBox.h"
 #include "QtTranslations.h"
 #include "SessionEndSaver.h"
+#include "StockDocument.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -10,8 +12,10 @@ int main(int argc, char* argv[]) {
     prepareApplication();
     loadQtGermanTranslations();
 
-    TForm1 Form1;
-    const SessionEndSaver saveWhenTheSessionEnds(Form1);
+    StockDocument document;
+    TForm1 Form1(document);
+    const SessionEndSaver saveWhenTheSessionEnds(
+        document, {[&Form1](const QString& text) { showErrorBox(&Form1, text); }, printErrorLine});
     Form1.show();
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "AlertCalls.h"
 #include "DesktopIdentity.h"
 #include "Median.h"
+#include "StockDocument.h"
 #include "StockFile.h"
 #include "Unit1.h"
 #include "WallClock.h"
@@ -49,7 +50,8 @@ int main(int argc, char* argv[]) {
     std::vector<std::int64_t> clickToToneUs, tonesUs, toneToBoxUs;
     for (int run = 0; run < runs; ++run) {
         SaveStock(StockState{20, 20});
-        TForm1 form;
+        StockDocument document;
+        TForm1 form(document);
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) {
             std::fprintf(stderr, "the window was not shown\n");

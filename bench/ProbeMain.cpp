@@ -1,10 +1,12 @@
 // Starts exactly as the program does (the same steps as Project1.cpp, on the same window code)
 // and quits right after the window's first paint, printing when each start-up phase ended.
 #include "DesktopIdentity.h"
+#include "ErrorBox.h"
 #include "FirstPaintQuit.h"
 #include "ProbeCalls.h"
 #include "QtTranslations.h"
 #include "SessionEndSaver.h"
+#include "StockDocument.h"
 #include "Unit1.h"
 #include "WallClock.h"
 
@@ -19,9 +21,11 @@ int main(int argc, char* argv[]) {
     loadQtGermanTranslations();
     const std::int64_t applicationAtUs = wallClockMicroseconds();
 
-    TForm1 Form1;
+    StockDocument document;
+    TForm1 Form1(document);
     const std::int64_t formAtUs = wallClockMicroseconds();
-    const SessionEndSaver saveWhenTheSessionEnds(Form1);
+    const SessionEndSaver saveWhenTheSessionEnds(
+        document, {[&Form1](const QString& text) { showErrorBox(&Form1, text); }, printErrorLine});
 
     new FirstPaintQuit(Form1, [&](std::int64_t paintedAtUs) {
         const long long formUs = formAtUs - applicationAtUs;

@@ -1,14 +1,11 @@
 #include "SessionEndSaver.h"
 
-#include "ApplicationTitle.h"
-#include "ErrorBox.h"
+#include "StockDocument.h"
 #include "StopSignalNotifier.h"
-#include "Unit1.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -25,44 +22,25 @@ class QtLogoutControl : public LogoutControl {
     QSessionManager& m_manager;
 };
 
-void printLine(const QString& text) {
-    const QString line = applicationTitle() + QStringLiteral(": ") + errorBoxText(text) + u'\n';
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-}
-
-void printError(const std::exception& error) {
-    printLine(QString::fromUtf8(error.what()));
-}
-
-// For the ways out where nobody can be asked.
-bool savePrintingError(TForm1& form) {
-    try {
-        form.saveBeforeExit();
-        return true;
-    } catch (const std::exception& error) {
-        printError(error);
-        return false;
-    }
-}
-
 } // namespace
 
-void saveAtLogout(TForm1& form, LogoutControl& logout) {
+void saveAtLogout(StockDocument& document, LogoutControl& logout, const SaveErrorReport& report) {
     try {
-        form.saveBeforeExit();
+        document.saveChanges();
     } catch (const std::exception& error) {
         if (logout.allowsInteraction()) {
-            showErrorBox(&form, QString::fromUtf8(error.what()));
+            report.showBox(QString::fromUtf8(error.what()));
             logout.cancel();
         } else {
-            printError(error);
+            report.printLine(QString::fromUtf8(error.what()));
         }
     }
 }
 
-SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
-    : m_form(form), m_exitProgram(std::move(exitProgram)),
-      m_displayLoss([this] { savePrintingError(m_form); }) {
+SessionEndSaver::SessionEndSaver(StockDocument& document, SaveErrorReport report,
+                                 ExitFunction exitProgram)
+    : m_document(document), m_report(std::move(report)), m_exitProgram(std::move(exitProgram)),
+      m_displayLoss([this] { savePrintingError(); }) {
     // Without the pipe the program still runs and saves at close, logout and quit; only the stop
     // signals keep their default action, and the user is told so.
     try {
@@ -70,32 +48,44 @@ SessionEndSaver::SessionEndSaver(TForm1& form, ExitFunction exitProgram)
         connect(stopSignals, &StopSignalNotifier::stopRequested, this,
                 &SessionEndSaver::onStopSignal);
     } catch (const std::runtime_error& error) {
-        printLine(QStringLiteral("Stop signals cannot be caught (%1): SIGTERM, SIGHUP and SIGINT "
-                                 "end the program without saving")
-                      .arg(QString::fromLocal8Bit(error.what())));
+        m_report.printLine(
+            QStringLiteral("Stop signals cannot be caught (%1): SIGTERM, SIGHUP and SIGINT "
+                           "end the program without saving")
+                .arg(QString::fromLocal8Bit(error.what())));
     }
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SessionEndSaver::onAboutToQuit);
     connect(
         qGuiApp, &QGuiApplication::commitDataRequest, this,
         [this](QSessionManager& manager) {
             QtLogoutControl logout(manager);
-            saveAtLogout(m_form, logout);
+            saveAtLogout(m_document, logout, m_report);
         },
         Qt::DirectConnection);
 }
 
 SessionEndSaver::~SessionEndSaver() = default;
 
+// For the ways out where nobody can be asked.
+bool SessionEndSaver::savePrintingError() {
+    try {
+        m_document.saveChanges();
+        return true;
+    } catch (const std::exception& error) {
+        m_report.printLine(QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
 void SessionEndSaver::onStopSignal() {
     if (m_ending)
         return;
     m_ending = true;
-    m_exitProgram(savePrintingError(m_form) ? 0 : 1);
+    m_exitProgram(savePrintingError() ? 0 : 1);
 }
 
 void SessionEndSaver::onAboutToQuit() {
     if (m_ending)
         return;
     m_ending = true;
-    savePrintingError(m_form);
+    savePrintingError();
 }

@@ -4,10 +4,11 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
-class TForm1;
+class StockDocument;
 
 // What the program may do while the desktop session ends: QSessionManager, seen through the two
 // calls the stock needs, so that the logout can be played through without a session manager.
@@ -19,30 +20,40 @@ class LogoutControl {
     virtual void cancel() = 0;
 };
 
-// Saves the stock when the desktop session ends. When that fails and the user can be asked, the
-// error is shown and the logout cancelled, so that no counts are lost; otherwise the error goes
-// to the standard error output.
-void saveAtLogout(TForm1& form, LogoutControl& logout);
+// How a failed save reaches the user: in the error box when the user can be asked, as a line on
+// the standard error output when nobody can be.
+struct SaveErrorReport {
+    std::function<void(const QString& errorText)> showBox;
+    std::function<void(const QString& errorText)> printLine;
+};
+
+// Saves the stock's changes when the desktop session ends. When that fails and the user can be
+// asked, the error is shown and the logout cancelled, so that no counts are lost; otherwise the
+// error is printed.
+void saveAtLogout(StockDocument& document, LogoutControl& logout, const SaveErrorReport& report);
 
 // Saves the stock when the program ends without a close of the window: the desktop session ends,
 // the application quits, SIGTERM, SIGHUP or SIGINT arrives, or the display goes away. Unlike a
-// close, these save only when a click has changed the stock since it was loaded or last saved.
-// After a stop signal the program ends with status 0, or with 1 when the save failed; that error,
-// and one when the display went away, go to the standard error output, since nobody can be asked.
+// close, these save only changes that are not saved yet (a click whose own save failed). After a
+// stop signal the program ends with status 0, or with 1 when the save failed; that error, and one
+// when the display went away, are printed, since nobody can be asked.
 class SessionEndSaver : public QObject {
     Q_OBJECT
 
   public:
     using ExitFunction = std::function<void(int exitStatus)>;
 
-    explicit SessionEndSaver(TForm1& form, ExitFunction exitProgram = &QCoreApplication::exit);
+    SessionEndSaver(StockDocument& document, SaveErrorReport report,
+                    ExitFunction exitProgram = &QCoreApplication::exit);
     ~SessionEndSaver() override;
 
   private:
+    bool savePrintingError();
     void onStopSignal();
     void onAboutToQuit();
 
-    TForm1& m_form;
+    StockDocument& m_document;
+    SaveErrorReport m_report;
     ExitFunction m_exitProgram;
     bool m_ending = false;
     DisplayLossHook m_displayLoss;

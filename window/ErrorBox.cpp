@@ -3,6 +3,9 @@
 #include "ApplicationTitle.h"
 
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
 
 QString errorBoxText(const QString& errorText) {
     if (!errorText.isEmpty() && errorText.back() > u'.')
@@ -14,4 +17,21 @@ void showErrorBox(QWidget* parent, const QString& errorText) {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(errorText),
                     QMessageBox::Ok, parent);
     box.exec();
+}
+
+CloseErrorChoice showCloseErrorBox(QWidget* parent, const QString& errorText) {
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(errorText),
+                    QMessageBox::Ok, parent);
+    QPushButton* quit = box.addButton(quitWithoutSavingText, QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == quit ? CloseErrorChoice::quitWithoutSaving
+                                       : CloseErrorChoice::keepOpen;
+}
+
+void printErrorLine(const QString& errorText) {
+    const QString line =
+        applicationTitle() + QStringLiteral(": ") + errorBoxText(errorText) + u'\n';
+    std::fputs(line.toLocal8Bit().constData(), stderr);
 }

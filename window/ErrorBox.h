@@ -10,3 +10,16 @@ QString errorBoxText(const QString& errorText);
 
 // The modal error box: error icon, OK, captioned with the application title.
 void showErrorBox(QWidget* parent, const QString& errorText);
+
+inline const QString quitWithoutSavingText = QStringLiteral("Ohne Speichern beenden");
+
+enum class CloseErrorChoice { keepOpen, quitWithoutSaving };
+
+// The error box of a close whose save failed: the same box, with OK still the default (the
+// window stays open and the user may try again) and one more button that ends the program
+// without saving, so that a stock that cannot be saved never traps the user.
+CloseErrorChoice showCloseErrorBox(QWidget* parent, const QString& errorText);
+
+// The error box's text on the standard error output, after the application title, for the
+// ways out where nobody can be asked.
+void printErrorLine(const QString& errorText);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErrorBox.h"
+
 #include <functional>
 
 class QWidget;
@@ -9,3 +11,9 @@ class QWidget;
 // whatever is not a std::exception); the event loop goes on. Returns whether the handler ran
 // to its end. No exception crosses the toolkit's frames.
 bool runHandler(QWidget* parent, const std::function<void()>& handler);
+
+enum class CloseOutcome { closed, keepOpen, quitWithoutSaving };
+
+// The same for the handler of a closing window, whose error box also lets the user end the
+// program without saving.
+CloseOutcome runCloseHandler(QWidget* parent, const std::function<void()>& handler);

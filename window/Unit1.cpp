@@ -6,7 +6,7 @@
 #include "JpegPicture.h"
 #include "LastCrateAlert.h"
 #include "Stock.h"
-#include "StockFile.h"
+#include "StockDocument.h"
 #include "TightButtonStyle.h"
 #include "WindowAccessibility.h"
 
@@ -62,11 +62,11 @@ void raiseFailure(const StockDisplay& display) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(StockDocument& document, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_ui(std::make_unique<Ui::TForm1>()) {
+      m_document(document), m_ui(std::make_unique<Ui::TForm1>()) {
     // Set before the controls exist, so that they take it over as they are created.
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
     installWindowAccessibility();
@@ -128,24 +128,24 @@ void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {
             [this, handler] { runHandler(this, [this, handler] { (this->*handler)(); }); });
 }
 
-void TForm1::saveBeforeExit() {
-    const std::lock_guard lock(m_stockLock);
-    if (!m_stockHasUnsavedChanges)
-        return;
-    SaveStock(m_stock);
-    m_stockHasUnsavedChanges = false;
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (runHandler(this, [this] { FormClose(); }))
+    switch (runCloseHandler(this, [this] { FormClose(); })) {
+    case CloseOutcome::closed:
         event->accept();
-    else
+        break;
+    case CloseOutcome::keepOpen:
         event->ignore();
+        break;
+    case CloseOutcome::quitWithoutSaving:
+        m_document.discardChanges();
+        event->accept();
+        break;
+    }
 }
 
 void TForm1::FormCreate() {
-    LoadStock(m_stock);
-    const StockDisplay display = StartupDisplay(m_stock);
+    m_document.load();
+    const StockDisplay display = m_document.startupDisplay();
     if (display.BarPercent)
         m_ui->Gauge1->setProgress(*display.BarPercent);
     if (display.LabelText)
@@ -154,17 +154,15 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
-    const std::lock_guard lock(m_stockLock);
-    SaveStock(m_stock);
-    m_stockHasUnsavedChanges = false;
+    m_document.saveForClose();
 }
 
 void TForm1::Button1Click() {
-    applyCountingResult(changeStock(BuyCrate));
+    applyCountingResult(m_document.change(BuyCrate));
 }
 
 void TForm1::Button2Click() {
-    applyCountingResult(changeStock(TakeBottle));
+    applyCountingResult(m_document.change(TakeBottle));
 }
 
 void TForm1::Button3Click() {
@@ -179,12 +177,6 @@ void TForm1::Button4Click() {
     m_ui->Panel1->hide();
 }
 
-StockDisplay TForm1::changeStock(StockDisplay (*operation)(StockState&)) {
-    const std::lock_guard lock(m_stockLock);
-    m_stockHasUnsavedChanges = true;
-    return operation(m_stock);
-}
-
 // The order is the one the user sees: label, bar, then the alert, and the colour only after the
 // alert has been dismissed. A failure leaves what was applied before it on screen.
 void TForm1::applyCountingResult(const StockDisplay& display) {
@@ -194,6 +186,10 @@ void TForm1::applyCountingResult(const StockDisplay& display) {
     }
     if (display.BarPercent)
         m_ui->Gauge1->setProgress(*display.BarPercent);
+    // Saved at once, so that a crash or a power cut loses no click. A failure stays quiet here:
+    // the change stays unsaved and is tried again with the next click, when the program ends
+    // and when the window closes, which shows the error.
+    m_document.trySaveChanges();
     raiseFailure(display);
     if (display.LastCrateAlert)
         runLastCrateAlert(*this);

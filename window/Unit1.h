@@ -1,14 +1,12 @@
 #pragma once
 
-#include "StockState.h"
-
 #include <QWidget>
 
 #include <memory>
-#include <mutex>
 
 class CountAnnouncer;
 class QPushButton;
+class StockDocument;
 struct StockDisplay;
 
 namespace Ui {
@@ -16,20 +14,15 @@ class TForm1;
 }
 
 // The program's one window: picture, title, stock label, percentage bar, the two counting
-// buttons and the info panel. It applies what the stock model returns and keeps the stock file
-// in step: loaded when the window is created, saved when it closes.
+// buttons and the info panel. It turns clicks into changes of the stock document and shows what
+// the stock model returns; the document is loaded when the window is created, saved after each
+// change and when the window closes.
 class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(StockDocument& document, QWidget* parent = nullptr);
     ~TForm1() override;
-
-    // Saves the stock as closing the window does, for a program that ends some other way, but
-    // only when a click has changed it since it was loaded or last saved: what the user did not
-    // change is never written (a failed load must not put zeros over an intact file).
-    // Safe to call from any thread. Throws StockIoError.
-    void saveBeforeExit();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -44,15 +37,10 @@ class TForm1 : public QWidget {
 
     void applyDesignLook();
     void showBackgroundPicture();
-    StockDisplay changeStock(StockDisplay (*operation)(StockState&));
     void applyCountingResult(const StockDisplay& display);
     void connectButton(QPushButton* button, void (TForm1::*handler)());
 
+    StockDocument& m_document;
     std::unique_ptr<Ui::TForm1> m_ui;
     CountAnnouncer* m_countAnnouncer = nullptr;
-    // saveBeforeExit may run on a thread of the toolkit's own when the display goes away, so the
-    // stock and its flag are changed and saved only under this lock.
-    std::mutex m_stockLock;
-    StockState m_stock;
-    bool m_stockHasUnsavedChanges = false;
 };

@@ -1,10 +1,11 @@
 #include "ApplicationTitle.h"
+#include "ErrorBox.h"
+#include "FormUnderTest.h"
 #include "MessageBoxCatcher.h"
 #include "SessionEndSaver.h"
 #include "StderrCapture.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
-#include "Unit1.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -45,6 +46,8 @@ bool catchesSignal(qint64 pid, int signalNumber) {
 
 enum class Ending { stopSignal, logout, quit, displayLost };
 
+const QByteArray noStockFile = "<no stock file>";
+
 } // namespace
 
 class SessionEndTest : public QObject {
@@ -54,10 +57,9 @@ class SessionEndTest : public QObject {
     void init() {
         m_workingDirectory.emplace();
         m_catcher.emplace();
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<FormUnderTest>();
         m_exitStatuses.clear();
-        m_saver = std::make_unique<SessionEndSaver>(
-            *m_form, [this](int status) { m_exitStatuses.append(status); });
+        makeSaver();
     }
 
     void cleanup() {
@@ -75,8 +77,8 @@ class SessionEndTest : public QObject {
     }
     void stopSignalSavesAndEnds() {
         QFETCH(int, signalNumber);
-        buyCrate();
-        QCOMPARE(readStockFile(), QByteArray());
+        buyCrateLeavingItUnsaved();
+        QCOMPARE(readStockFile(), noStockFile);
 
         std::raise(signalNumber);
         QTRY_COMPARE(m_exitStatuses, QList<int>{0});
@@ -85,8 +87,8 @@ class SessionEndTest : public QObject {
     }
 
     void failedSaveAfterASignalEndsWithAnError() {
-        buyCrate();
         blockStockFile();
+        buyCrate();
         StderrCapture errors;
 
         std::raise(SIGTERM);
@@ -97,7 +99,7 @@ class SessionEndTest : public QObject {
     }
 
     void quittingSavesWhatTheWindowHasNotSaved() {
-        buyCrate();
+        buyCrateLeavingItUnsaved();
         QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
         QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
@@ -129,12 +131,13 @@ class SessionEndTest : public QObject {
         QFETCH(bool, cancelled);
         QFETCH(QString, printed);
 
+        blockStockFile();
         buyCrate();
-        if (blocked)
-            blockStockFile();
+        if (!blocked)
+            unblockStockFile();
         FakeLogout logout(userCanBeAsked);
         StderrCapture errors;
-        saveAtLogout(*m_form, logout);
+        saveAtLogout(m_form->document(), logout, report());
 
         QCOMPARE(QString::fromLocal8Bit(errors.take()), printed);
         QCOMPARE(logout.cancelled, cancelled);
@@ -148,16 +151,17 @@ class SessionEndTest : public QObject {
     }
 
     void logoutAfterASaveWithoutChangesDoesNotSaveAgain() {
-        buyCrate();
+        buyCrateLeavingItUnsaved();
         FakeLogout logout(true);
-        saveAtLogout(*m_form, logout);
+        saveAtLogout(m_form->document(), logout, report());
+        QCOMPARE(readStockFile(), stockBytes({20, 20}));
         QVERIFY(QFile::remove(QStringLiteral("daten.dat")));
-        saveAtLogout(*m_form, logout);
+        saveAtLogout(m_form->document(), logout, report());
         QVERIFY(!QFile::exists(QStringLiteral("daten.dat")));
 
         // A count changed after the logout was cancelled is saved at the next one.
-        buyCrate();
-        saveAtLogout(*m_form, logout);
+        buyCrateLeavingItUnsaved();
+        saveAtLogout(m_form->document(), logout, report());
         QCOMPARE(readStockFile(), stockBytes({40, 40}));
     }
 
@@ -198,17 +202,17 @@ class SessionEndTest : public QObject {
     void displayLossWarnings() {
         QFETCH(QString, warning);
         QFETCH(bool, saves);
-        buyCrate();
+        buyCrateLeavingItUnsaved();
 
         // The warning still reaches the handler installed before (here the test's own).
         QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
         qWarning("%s", qPrintable(warning));
-        QCOMPARE(readStockFile(), saves ? stockBytes({20, 20}) : QByteArray());
+        QCOMPARE(readStockFile(), saves ? stockBytes({20, 20}) : noStockFile);
     }
 
     void failedSaveWhenTheDisplayIsLostIsPrinted() {
-        buyCrate();
         blockStockFile();
+        buyCrate();
         StderrCapture errors;
         QTest::ignoreMessage(QtWarningMsg, "The X11 connection broke (error 1).");
         qWarning("The X11 connection broke (error 1).");
@@ -244,8 +248,7 @@ class SessionEndTest : public QObject {
             const rlimit saved = limit;
             limit.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
             ::setrlimit(RLIMIT_NOFILE, &limit);
-            m_saver = std::make_unique<SessionEndSaver>(
-                *m_form, [this](int status) { m_exitStatuses.append(status); });
+            makeSaver();
             ::setrlimit(RLIMIT_NOFILE, &saved);
         }
         QCOMPARE(QString::fromLocal8Bit(errors.take()),
@@ -291,14 +294,30 @@ class SessionEndTest : public QObject {
                           Qt::LeftButton);
     }
 
+    // A click whose own save failed: what the ways out must still save. The stock file is gone.
+    void buyCrateLeavingItUnsaved() {
+        blockStockFile();
+        buyCrate();
+        unblockStockFile();
+        QVERIFY(m_form->document().hasUnsavedChanges());
+    }
+
+    SaveErrorReport report() {
+        return {[this](const QString& text) { showErrorBox(m_form.get(), text); }, printErrorLine};
+    }
+
+    void makeSaver() {
+        m_saver = std::make_unique<SessionEndSaver>(
+            m_form->document(), report(), [this](int status) { m_exitStatuses.append(status); });
+    }
+
     // A new window and m_saver that load the given stock file.
     void reopenWith(const QByteArray& stored) {
         m_saver.reset();
         m_form.reset();
         writeStockFile(stored);
-        m_form = std::make_unique<TForm1>();
-        m_saver = std::make_unique<SessionEndSaver>(
-            *m_form, [this](int status) { m_exitStatuses.append(status); });
+        m_form = std::make_unique<FormUnderTest>();
+        makeSaver();
     }
 
     void end(Ending ending) {
@@ -309,7 +328,7 @@ class SessionEndTest : public QObject {
             break;
         case Ending::logout: {
             FakeLogout logout(false);
-            saveAtLogout(*m_form, logout);
+            saveAtLogout(m_form->document(), logout, report());
             break;
         }
         case Ending::quit:
@@ -324,7 +343,7 @@ class SessionEndTest : public QObject {
 
     std::optional<TemporaryWorkingDirectory> m_workingDirectory;
     std::optional<MessageBoxCatcher> m_catcher;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<FormUnderTest> m_form;
     std::unique_ptr<SessionEndSaver> m_saver;
     QList<int> m_exitStatuses;
 };

@@ -1,10 +1,10 @@
 // What a screen reader is shown of the window: the roles of its parts, the decoration left
 // out, and the notification that announces each new count. That Orca speaks it is shown by
 // tests/a11y with the real screen reader.
+#include "FormUnderTest.h"
 #include "StockFileBytes.h"
 #include "TGauge.h"
 #include "TemporaryWorkingDirectory.h"
-#include "Unit1.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -21,7 +21,7 @@ class AccessibleTreeTest : public QObject {
     void init() {
         m_workingDirectory.emplace();
         writeStockFile(stockBytes({19, 20}));
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<FormUnderTest>();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }

@@ -1,5 +1,6 @@
 #include "AlertTones.h"
 #include "ApplicationTitle.h"
+#include "FormUnderTest.h"
 #include "GaugePixels.h"
 #include "LastCrateAlert.h"
 #include "MessageBoxCatcher.h"
@@ -9,7 +10,6 @@
 #include "TPanel.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TonesWaveform.h"
-#include "Unit1.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -162,6 +162,8 @@ class FormTest : public QObject {
         QCOMPARE(alert.icon, QMessageBox::NoIcon);
         QCOMPARE(alert.title, applicationTitle());
         QVERIFY(alert.shownAt - clicked >= 1000ms);
+        // Saved before the alert, so that nothing is lost while it holds the program up.
+        QCOMPARE(alert.stockFile, buyFirst ? stockBytes({19, 20}) : stockBytes({19, 10}));
 
         // The tones start only after the new count is on screen.
         const auto labelPainted = paints.labelPaintedWith(QStringLiteral("Noch 19 Flaschen"));
@@ -261,6 +263,8 @@ class FormTest : public QObject {
         QCOMPARE(label2().text(), label);
         QCOMPARE(gauge1().Progress(), percent);
         QCOMPARE(gauge1().ForeColor(), colour);
+        // Each click is saved as soon as it is shown; the close saves what was loaded as well.
+        QCOMPARE(readStockFile(), clicks.isEmpty() ? stored : saved);
         QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), saved);
         QVERIFY(m_catcher->boxes().isEmpty());
@@ -316,8 +320,10 @@ class FormTest : public QObject {
 
     void failedCloseKeepsTheWindowOpen() {
         QVERIFY(openForm());
-        click("Button1");
         blockStockFile();
+        // The save after the click fails without a word; the close reports it.
+        click("Button1");
+        QVERIFY(m_catcher->boxes().isEmpty());
 
         QVERIFY(!m_form->close());
         QVERIFY(m_form->isVisible());
@@ -327,12 +333,60 @@ class FormTest : public QObject {
         for (const SeenMessageBox& box : m_catcher->boxes()) {
             QCOMPARE(box.text, QStringLiteral("File access denied."));
             QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(box.title, applicationTitle());
+            QCOMPARE(box.buttons.size(), 2);
+            QVERIFY(box.buttons.contains(QStringLiteral("Ohne Speichern beenden")));
+            QVERIFY(box.defaultButton != QStringLiteral("Ohne Speichern beenden"));
         }
 
         unblockStockFile();
         QVERIFY(m_form->close());
         QVERIFY(!m_form->isVisible());
         QCOMPARE(readStockFile(), stockBytes({20, 20}));
+    }
+
+    void failedCloseCanEndWithoutSaving() {
+        writeStockFile(stockBytes({7, 27}));
+        QVERIFY(openForm());
+        click("Button1");
+        QCOMPARE(readStockFile(), stockBytes({27, 27}));
+        blockStockFile();
+        click("Button2");
+
+        m_catcher->pressNext(QStringLiteral("Ohne Speichern beenden"));
+        QVERIFY(m_form->close());
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_catcher->boxes().size(), 1);
+        QCOMPARE(m_catcher->boxes()[0].text, QStringLiteral("File access denied."));
+
+        // Nothing is written afterwards either, whichever way the program then ends.
+        unblockStockFile();
+        m_form->document().saveChanges();
+        QVERIFY(!QFile::exists(QStringLiteral("daten.dat")));
+    }
+
+    void closingAfterAFailedLoad_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QByteArray>("saved");
+        // A cut-short (30, 40): 30 is loaded, the 100 % mark is not.
+        const QByteArray twelveBytes = stockBytes({30, 40}).left(12);
+        QTest::newRow("no click leaves the file as it is") << twelveBytes << "" << twelveBytes;
+        QTest::newRow("a crate saves what the window shows")
+            << twelveBytes << "1" << stockBytes({50, 50});
+    }
+    void closingAfterAFailedLoad() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, clicks);
+        QFETCH(QByteArray, saved);
+        writeStockFile(stored);
+        QVERIFY(openForm());
+        QCOMPARE(m_catcher->boxes().size(), 1);
+        clickAll(clicks);
+
+        QVERIFY(m_form->close());
+        QCOMPARE(readStockFile(), saved);
+        QCOMPARE(m_catcher->boxes().size(), 1);
     }
 
     void infoTwiceKeepsThePanelShown() {
@@ -622,7 +676,7 @@ class FormTest : public QObject {
 
   private:
     bool openForm() {
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<FormUnderTest>();
         m_form->show();
         return QTest::qWaitForWindowExposed(m_form.get());
     }
@@ -651,7 +705,7 @@ class FormTest : public QObject {
 
     std::optional<TemporaryWorkingDirectory> m_workingDirectory;
     std::optional<MessageBoxCatcher> m_catcher;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<FormUnderTest> m_form;
 };
 
 QTEST_MAIN(FormTest)

@@ -1,5 +1,5 @@
+#include "FormUnderTest.h"
 #include "TemporaryWorkingDirectory.h"
-#include "Unit1.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -136,7 +136,7 @@ class LookTest : public QObject {
 
   private:
     void openForm() {
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<FormUnderTest>();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }

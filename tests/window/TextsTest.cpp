@@ -1,11 +1,11 @@
 #include "ApplicationTitle.h"
 #include "DesktopIdentity.h"
 #include "ErrorBox.h"
+#include "FormUnderTest.h"
 #include "HandlerBarrier.h"
 #include "MessageBoxCatcher.h"
 #include "QtTranslations.h"
 #include "TemporaryWorkingDirectory.h"
-#include "Unit1.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,7 +26,7 @@ class TextsTest : public QObject {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         loadQtGermanTranslations();
         const TemporaryWorkingDirectory workingDirectory;
-        TForm1 form;
+        FormUnderTest form;
         const std::unique_ptr<QMenu> menu(
             form.findChild<QPlainTextEdit*>("Memo1")->createStandardContextMenu());
         QStringList texts;
