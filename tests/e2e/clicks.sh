@@ -4,11 +4,14 @@
 # "daten.dat" is checked byte by byte.
 #
 # usage: clicks.sh PROGRAM XWINDOW STOCK_BEFORE CLICKS ENDING STOCK_AFTER
-#   STOCK_BEFORE, STOCK_AFTER  the stock file as hex bytes; STOCK_BEFORE "" for none
+#   STOCK_BEFORE, STOCK_AFTER  the stock file as hex bytes; STOCK_BEFORE "" for none;
+#                              "-> TARGET" for a symbolic link to TARGET
 #   CLICKS                     words: crate ("1 Kiste gekauft"), bottle ("1 Flasche entnommen");
 #                              a leading error-box: the start shows one, which is closed first
-#   ENDING                     close (WM_DELETE_WINDOW), display (the X server is ended)
-#                              or a signal: TERM, HUP, INT
+#   ENDING                     close (WM_DELETE_WINDOW), close-unsaved (the same, then
+#                              "Ohne Speichern beenden" in the error box of the failed
+#                              save), display (the X server is ended) or a signal:
+#                              KILL, TERM, HUP, INT
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
@@ -22,7 +25,9 @@ bottle_x=148 bottle_y=124
 
 trap session_cleanup EXIT
 session_begin "$program" "$xwindow"
-if [ -n "$stock_before" ]; then
+if [[ "$stock_before" == "-> "* ]]; then
+    ln -s "${stock_before#-> }" "$session_dir/daten.dat"
+elif [ -n "$stock_before" ]; then
     hex_to_file "$stock_before" "$session_dir/daten.dat"
 fi
 start_with=

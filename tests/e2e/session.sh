@@ -62,22 +62,36 @@ session_click() {
     session_sync
 }
 
-# session_end close|display|TERM|HUP|INT: closes the window with
-# WM_DELETE_WINDOW, ends the X server under the program, or sends the signal;
-# then waits for the program and checks its exit status: 0, or 1 after the X
-# server has gone (Qt ends the program so).
+# session_end close|close-unsaved|display|KILL|TERM|HUP|INT: closes the window
+# with WM_DELETE_WINDOW; or closes it, expects the error box of a failed save and
+# chooses "Ohne Speichern beenden" there; or ends the X server under the
+# program; or sends the signal. Then waits for the program and checks its exit
+# status: 0, 1 after the X server has gone (Qt ends the program so), 137 after
+# SIGKILL.
 session_end() {
     local expected=0
-    if [ "$1" = close ]; then
+    case "$1" in
+    close | close-unsaved)
         "$session_xwindow" close "$session_title" 10 || fail "could not send WM_DELETE_WINDOW"
-    elif [ "$1" = display ]; then
+        if [ "$1" = close-unsaved ]; then
+            local box
+            box=$("$session_xwindow" wait "$session_error_box_title" "$session_timeout") ||
+                fail "the error box of the failed save did not appear"
+            # OK has the focus; the next button is "Ohne Speichern beenden".
+            xdotool key --window "$box" Tab space || fail "xdotool could not press a key"
+        fi
+        ;;
+    display)
         session_sync
         xvfb_stop
         expected=1
-    else
+        ;;
+    *)
         session_sync
         kill -"$1" "$session_pid" || fail "could not send SIG$1"
-    fi
+        [ "$1" = KILL ] && expected=137
+        ;;
+    esac
     local status=0
     wait_for_exit "$session_pid" "$session_timeout" || status=$?
     session_pid=
@@ -100,9 +114,15 @@ as_doubles() {
     perl -e 'local $/; print join(", ", unpack("d<*", <STDIN>))' <"$1"
 }
 
-# Compares the stock file with the expected hex bytes and says what differs.
+# Compares the stock file with the expected hex bytes and says what differs;
+# "-> TARGET" expects a symbolic link to TARGET instead.
 session_expect_stock() {
     local file=$session_dir/daten.dat expected actual
+    if [[ "$1" == "-> "* ]]; then
+        [ -L "$file" ] && [ "$(readlink "$file")" = "${1#-> }" ] ||
+            fail "daten.dat is no longer a link to ${1#-> }"
+        return
+    fi
     [ -f "$file" ] || fail "no daten.dat was written"
     expected=$(tr 'A-F' 'a-f' <<<"$1" | tr -s ' ')
     actual=$(file_to_hex "$file")
