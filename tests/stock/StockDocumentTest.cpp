@@ -122,7 +122,7 @@ TEST_F(Document, AFailedSaveIsTriedAgainLater) {
 }
 
 TEST_F(Document, SessionEndSavesOnlyWhatIsUnsaved) {
-    writeFileBytes(stockFileName, encodeRecords({30, 40, 99}));
+    writeStockRecords(stockFileName, {30, 40, 99});
     StockDocument document;
     document.load();
     document.saveChanges();

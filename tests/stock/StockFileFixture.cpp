@@ -1,8 +1,6 @@
 #include "StockFileFixture.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <grp.h>
@@ -29,22 +27,6 @@ void InTemporaryDirectory::TearDown() {
 std::vector<unsigned char> fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFileBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<unsigned char> encodeRecords(const std::vector<double>& values) {
-    std::vector<unsigned char> bytes;
-    for (double value : values) {
-        const auto bits = std::bit_cast<std::uint64_t>(value);
-        for (int i = 0; i < 8; ++i)
-            bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
-    }
-    return bytes;
 }
 
 std::vector<std::string> namesIn(const fs::path& directory) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StockRecords.h"
 #include "StockState.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,6 @@ class InTemporaryDirectory : public testing::Test {
 };
 
 std::vector<unsigned char> fileBytes(const std::filesystem::path& path);
-void writeFileBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
-std::vector<unsigned char> encodeRecords(const std::vector<double>& values);
 std::vector<std::string> namesIn(const std::filesystem::path& directory);
 
 // Runs the check in a child process and returns its exit status (or 128 + signal). The child

@@ -41,7 +41,7 @@ TEST_F(InterruptedSave, LeavesNothingThatOutlivesTheNextSave) {
     int step = 1;
     for (; step <= maxSteps; ++step) {
         SCOPED_TRACE("killed before step " + std::to_string(step));
-        writeFileBytes(stockFileName, encodeRecords({4, 20}));
+        writeStockRecords(stockFileName, {4, 20});
         const int status = runInChild(
             [step] {
                 DyingFileSystem fileSystem(step);
@@ -85,8 +85,8 @@ const std::vector<std::string> namesThatAreNotStale = {
 
 TEST_F(InterruptedSave, TidyingUpRemovesOnlyOurStaleFiles) {
     for (const std::string& name : namesThatAreNotStale)
-        writeFileBytes(name, encodeRecords({1, 1}));
-    writeFileBytes(".daten.dat.flaschomat-0123456789ab", encodeRecords({1, 1}));
+        writeStockRecords(name, {1, 1});
+    writeStockRecords(".daten.dat.flaschomat-0123456789ab", {1, 1});
     const int inFlight = ::open(".daten.dat.flaschomat-fedcba987654", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(inFlight, 0);
     ASSERT_EQ(::flock(inFlight, LOCK_EX | LOCK_NB), 0);
@@ -109,9 +109,9 @@ TEST_F(InterruptedSave, TidyingUpSurvivesEveryFailedStep) {
     int step = 1;
     for (; step <= maxSteps; ++step) {
         SCOPED_TRACE("failing step " + std::to_string(step));
-        writeFileBytes(stockFileName, encodeRecords({4, 20}));
-        writeFileBytes(".daten.dat.2024", encodeRecords({1, 1}));
-        writeFileBytes(".daten.dat.flaschomat-0123456789ab", encodeRecords({1, 1}));
+        writeStockRecords(stockFileName, {4, 20});
+        writeStockRecords(".daten.dat.2024", {1, 1});
+        writeStockRecords(".daten.dat.flaschomat-0123456789ab", {1, 1});
         FaultyFileSystem fileSystem(step, EIO);
         removeStaleTemporaryFiles(fileSystem, stockFileName);
         EXPECT_TRUE(fileSystem.openDescriptors().empty());

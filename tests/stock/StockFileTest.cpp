@@ -86,7 +86,7 @@ TEST_F(StockFile, SavesTheDocumentedByteLayout) {
 }
 
 TEST_F(StockFile, SaveReplacesLongerFileWithSixteenBytes) {
-    writeFileBytes(stockFileName, encodeRecords({1, 2, 3}));
+    writeStockRecords(stockFileName, {1, 2, 3});
     SaveStock({5, 6});
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({5, 6}));
 }
@@ -127,7 +127,7 @@ TEST_F(StockFile, DirectoryOfThatNameIsAccessDenied) {
 
 TEST_F(StockFile, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     fs::create_directory("store");
-    writeFileBytes("store/real.dat", encodeRecords({3, 4}));
+    writeStockRecords("store/real.dat", {3, 4});
     fs::create_symlink("store/real.dat", stockFileName);
 
     StockState state;
@@ -161,7 +161,7 @@ TEST_F(StockFile, LinkLoopIsAnInvalidName) {
 }
 
 TEST_F(StockFile, SaveKeepsPermissionBits) {
-    writeFileBytes(stockFileName, encodeRecords({1, 1}));
+    writeStockRecords(stockFileName, {1, 1});
     fs::permissions(stockFileName, fs::perms(0640));
     SaveStock({2, 2});
     EXPECT_EQ(fs::status(stockFileName).permissions() & fs::perms::mask, fs::perms(0640));

@@ -1,9 +1,10 @@
 #include "StockFileBytes.h"
 
+#include "StockRecords.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QtEndian>
 
 namespace {
 
@@ -12,13 +13,9 @@ const QString stockFileName = QStringLiteral("daten.dat");
 } // namespace
 
 QByteArray stockBytes(std::initializer_list<double> records) {
-    QByteArray bytes;
-    for (const double record : records) {
-        char le[8];
-        qToLittleEndian(record, le);
-        bytes.append(le, sizeof le);
-    }
-    return bytes;
+    const std::vector<unsigned char> bytes = encodeRecords(records);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
 }
 
 void writeStockFile(const QByteArray& bytes) {
