@@ -20,7 +20,7 @@ flag() { dpkg-buildflags --get "$1"; }
 # only when a build directory is configured for the first time.
 cmake -S "$source_dir" -B "$build_dir" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DFLASCHOMAT_BUILD_TESTS=OFF \
+    -DFLASCHOMAT_BUILD_TESTS=OFF -DFLASCHOMAT_BUILD_TOOLS=OFF -DFLASCHOMAT_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target flaschomat

@@ -7,7 +7,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 output=$(realpath -m "${1:-$repo/docs/screenshot.png}")
 
 cd "$repo"
-cmake --preset release >/dev/null
+cmake --preset release -DFLASCHOMAT_BUILD_TOOLS=ON >/dev/null
 cmake --build --preset release -j "$(nproc)" --target flaschomat xwindow
 
 source "$repo/scripts/headless.sh"
