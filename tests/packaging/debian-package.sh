@@ -8,6 +8,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
+source "$here/../../scripts/stock-file.sh"
 source "$here/../e2e/session.sh"
 
 build_dir=$1 xwindow=$2
@@ -111,5 +112,5 @@ startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/org
 [ -n "$wm_class" ] && [ "$wm_class" = "$startup_class" ] ||
     fail "the window's class '$wm_class' is not the desktop entry's StartupWMClass '$startup_class'"
 session_end close
-session_expect_stock "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+session_expect_stock "0 0"
 echo "ok: the unpacked program started, closed cleanly and wrote a 16-byte daten.dat"
