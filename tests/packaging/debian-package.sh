@@ -82,6 +82,11 @@ echo "lintian: $(grep -c '^[EWIP]: ' "$work/lintian.log" || true) remarks, no er
 
 root=$work/root
 dpkg -x "$deb" "$root"
+# The program needs only the system's libraries; a run path would send the
+# loader to look beside it first.
+if readelf -d "$root/usr/bin/flaschomat" | grep -E '\((RUNPATH|RPATH)\)' >&2; then
+    fail "the installed program carries a run path"
+fi
 icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/org.example.Flaschomat.desktop")
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] ||
     fail "the desktop entry names the icon '$icon', which the package does not hold"
