@@ -23,7 +23,8 @@ mkfifo "$runtime/proxy-input"
 "$proxy" "$wayland_socket" flaschomat-proxy <"$runtime/proxy-input" 2>"$runtime/proxy.log" &
 proxy_pid=$!
 exec 4>"$runtime/proxy-input"
-wait_until "$wayland_timeout" test -S "$runtime/flaschomat-proxy" || fail "the proxy does not listen"
+wait_until "$wayland_timeout" test -S "$runtime/flaschomat-proxy" ||
+    fail "the proxy does not listen"
 
 # Qt chooses its platform itself: nothing tells it to use Wayland but the
 # compositor being there.

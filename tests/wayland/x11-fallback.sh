@@ -24,7 +24,8 @@ mkdir "$runtime/bin"
 cp "$1" "$runtime/bin/flaschomat"
 printf '[Paths]\nPlugins=%s\n' "$plugins" >"$runtime/bin/qt.conf"
 
-(cd "$work" && WAYLAND_DISPLAY=$wayland_socket exec "$runtime/bin/flaschomat") >"$program_log" 2>&1 &
+(cd "$work" && WAYLAND_DISPLAY=$wayland_socket exec "$runtime/bin/flaschomat") \
+    >"$program_log" 2>&1 &
 program_pid=$!
 "$xwindow" wait FLASCHOMAT "$wayland_timeout" >/dev/null || fail "the window did not appear on X11"
 grep -q 'platform plugin "wayland"' "$program_log" ||
