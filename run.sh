@@ -11,16 +11,18 @@ repo=$(cd "$(dirname "$0")" && pwd)
 
 cd "$repo"
 scripts/install-deps.sh run
-cmake --preset release >/dev/null
-cd "$caller_dir"
 
 program=$repo/build/release/flaschomat
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    cmake --build "$repo/build/release" -j "$(nproc)" --target flaschomat
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$(nproc)" --target flaschomat
+    cd "$caller_dir"
     exec "$program"
 fi
 # Without a display, the small X11 client that closes the window is needed too.
-cmake --build "$repo/build/release" -j "$(nproc)" --target flaschomat xwindow
+cmake --preset release -DFLASCHOMAT_BUILD_TOOLS=ON >/dev/null
+cmake --build --preset release -j "$(nproc)" --target flaschomat xwindow
+cd "$caller_dir"
 
 source "$repo/scripts/headless.sh"
 trap 'show_and_close_cleanup; xvfb_stop' EXIT

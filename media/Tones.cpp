@@ -65,8 +65,3 @@ void playTones(std::span<const Tone> tones) {
     // duration.
     std::this_thread::sleep_until(start + total);
 }
-
-void Beep(int frequencyHz, int durationMs) {
-    const Tone tone{frequencyHz, durationMs};
-    playTones(std::span(&tone, 1));
-}

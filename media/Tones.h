@@ -11,5 +11,3 @@ struct Tone {
 // the last one has ended. Without a working sound device it stays silent but
 // still takes the full time, so callers can rely on the duration.
 void playTones(std::span<const Tone> tones);
-
-void Beep(int frequencyHz, int durationMs);

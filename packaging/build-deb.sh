@@ -15,13 +15,20 @@ output_dir=$(realpath -m "${2:-$build_dir/out}")
 cd "$source_dir"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flag() { dpkg-buildflags --get "$1"; }
+# Two protections that Debian 12's compiler has but its dpkg-buildflags does not
+# turn on yet: probes for stack clash, and control-flow protection (Intel CET),
+# which only x86 has.
+hardening=-fstack-clash-protection
+case "$(dpkg --print-architecture)" in
+amd64 | i386) hardening+=" -fcf-protection" ;;
+esac
 
 # Passed explicitly rather than through the environment, which CMake reads
 # only when a build directory is configured for the first time.
 cmake -S "$source_dir" -B "$build_dir" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DFLASCHOMAT_BUILD_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS)" \
+    -DFLASCHOMAT_BUILD_TESTS=OFF -DFLASCHOMAT_BUILD_TOOLS=OFF -DFLASCHOMAT_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS) $hardening" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target flaschomat
 cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$output_dir"

@@ -7,14 +7,14 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 output=$(realpath -m "${1:-$repo/docs/screenshot.png}")
 
 cd "$repo"
-cmake --preset release >/dev/null
+cmake --preset release -DFLASCHOMAT_BUILD_TOOLS=ON >/dev/null
 cmake --build --preset release -j "$(nproc)" --target flaschomat xwindow
 
 source "$repo/scripts/headless.sh"
+source "$repo/scripts/stock-file.sh"
 scratch=$(mktemp -d)
 trap 'show_and_close_cleanup; xvfb_stop; rm -rf "$scratch"' EXIT
-# 27.0 and 40.0 as little-endian doubles.
-printf '\x00\x00\x00\x00\x00\x00\x3b\x40\x00\x00\x00\x00\x00\x00\x44\x40' >"$scratch/daten.dat"
+write_stock "$scratch/daten.dat" 27 40
 
 mkdir -p "$(dirname "$output")"
 xvfb_start

@@ -97,7 +97,7 @@ void TForm1::applyDesignLook() {
     m_ui->Label1->adjustSize();
 
     m_ui->Label2->setFont(pixelFont(QStringLiteral("Verdana"), 21, true));
-    // Black is the window-text colour of the desktops the window was designed for.
+    // The count is read at a glance: black on white gives it the strongest contrast.
     setColours(*m_ui->Label2, Qt::white, Qt::black);
     m_ui->Label2->adjustSize();
 

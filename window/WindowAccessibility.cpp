@@ -39,7 +39,7 @@ class AccessibleWindow : public QAccessibleWidget {
     }
 };
 
-// The bar tells its value, as it always has, but the user cannot set it. Over AT-SPI, Qt 6.4
+// The bar tells a screen reader what it shows, but the user cannot set it. Over AT-SPI, Qt 6.4
 // adds "increase" and "decrease" actions to anything with a value; here they change nothing.
 class AccessibleGauge : public QAccessibleWidget, public QAccessibleValueInterface {
   public:

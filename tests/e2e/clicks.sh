@@ -4,8 +4,8 @@
 # "daten.dat" is checked byte by byte.
 #
 # usage: clicks.sh PROGRAM XWINDOW STOCK_BEFORE CLICKS ENDING STOCK_AFTER
-#   STOCK_BEFORE, STOCK_AFTER  the stock file as hex bytes; STOCK_BEFORE "" for none;
-#                              "-> TARGET" for a symbolic link to TARGET
+#   STOCK_BEFORE, STOCK_AFTER  the stock file in the words of scripts/stock-file.sh,
+#                              as "7 27"; STOCK_BEFORE "" for none
 #   CLICKS                     words: crate ("1 Kiste gekauft"), bottle ("1 Flasche entnommen");
 #                              a leading error-box: the start shows one, which is closed first
 #   ENDING                     close (WM_DELETE_WINDOW), close-unsaved (the same, then
@@ -15,6 +15,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
+source "$here/../../scripts/stock-file.sh"
 source "$here/session.sh"
 
 program=$1 xwindow=$2 stock_before=$3 clicks=$4 ending=$5 stock_after=$6
@@ -25,19 +26,16 @@ bottle_x=148 bottle_y=124
 
 trap session_cleanup EXIT
 session_begin "$program" "$xwindow"
-if [[ "$stock_before" == "-> "* ]]; then
-    ln -s "${stock_before#-> }" "$session_dir/daten.dat"
-elif [ -n "$stock_before" ]; then
-    hex_to_file "$stock_before" "$session_dir/daten.dat"
-fi
+make_stock_file "$session_dir/daten.dat" "$stock_before"
 start_with=
 if [[ "$clicks" == error-box* ]]; then
     start_with=error-box
     clicks=${clicks#error-box}
 fi
-session_start_program $start_with
+session_start_program "$start_with"
 
-for click in $clicks; do
+read -ra click_list <<<"$clicks"
+for click in "${click_list[@]}"; do
     case "$click" in
     crate) session_click "$crate_x" "$crate_y" ;;
     bottle) session_click "$bottle_x" "$bottle_y" ;;

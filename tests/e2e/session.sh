@@ -1,28 +1,23 @@
 # Shell functions that run one Flaschomat session on a private Xvfb, for the
-# end-to-end and package tests. Source after scripts/headless.sh; call
-# session_begin PROGRAM XWINDOW first and session_cleanup from an EXIT trap.
+# end-to-end and package tests. Source after scripts/headless.sh and
+# scripts/stock-file.sh; call session_begin PROGRAM XWINDOW first and
+# session_cleanup from an EXIT trap.
 
 session_title=FLASCHOMAT
 session_error_box_title=flaschomat
 session_timeout=60
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -s "${session_log:-}" ]; then
-        echo "--- program output ---" >&2
-        cat "$session_log" >&2
-    fi
-    exit 1
-}
 
 # session_begin PROGRAM XWINDOW: makes an empty working directory and starts Xvfb.
 session_begin() {
     session_program=$(realpath "$1")
     session_xwindow=$(realpath "$2")
     [ -x "$session_program" ] || fail "no program at $1"
-    session_dir=$(mktemp -d)
-    session_log=$(mktemp)
+    session_work=$(mktemp -d)
+    session_dir=$session_work/working-directory
+    session_log=$session_work/program.log
+    mkdir "$session_dir"
     session_pid=
+    fail_logs=("$session_log")
     xvfb_start || fail "could not start Xvfb"
 }
 
@@ -31,8 +26,9 @@ session_begin() {
 # closed as a window manager's close box would, then the window follows.
 # E2E_PROGRAM_PRELOAD, when set, is preloaded into the program alone.
 session_start_program() {
-    (cd "$session_dir" &&
-        exec env ${E2E_PROGRAM_PRELOAD:+LD_PRELOAD="$E2E_PROGRAM_PRELOAD"} "$session_program") \
+    local preload=()
+    [ -z "${E2E_PROGRAM_PRELOAD:-}" ] || preload=("LD_PRELOAD=$E2E_PROGRAM_PRELOAD")
+    (cd "$session_dir" && exec env "${preload[@]}" "$session_program") \
         >"$session_log" 2>&1 &
     session_pid=$!
     if [ "${1:-}" = error-box ]; then
@@ -89,45 +85,19 @@ session_end() {
     *)
         session_sync
         kill -"$1" "$session_pid" || fail "could not send SIG$1"
-        [ "$1" = KILL ] && expected=137
+        if [ "$1" = KILL ]; then expected=137; fi
         ;;
     esac
-    local status=0
-    wait_for_exit "$session_pid" "$session_timeout" || status=$?
+    # expect_exit ends the program in any case, so nothing is left for session_cleanup.
+    local pid=$session_pid
     session_pid=
-    [ "$status" -eq "$expected" ] || fail "the program ended with status $status after '$1'"
+    expect_exit "$pid" "$session_timeout" "$expected" "after '$1'"
 }
 
-# Writes hex bytes ("00 80 43 40 ...") to a file.
-hex_to_file() {
-    local escaped
-    escaped=$(sed -E 's/([0-9a-fA-F]{2}) */\\x\1/g' <<<"$1")
-    printf "%b" "$escaped" >"$2"
-}
-
-file_to_hex() {
-    od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed -E 's/^ //; s/ $//'
-}
-
-# The little-endian doubles in a file, for messages.
-as_doubles() {
-    perl -e 'local $/; print join(", ", unpack("d<*", <STDIN>))' <"$1"
-}
-
-# Compares the stock file with the expected hex bytes and says what differs;
-# "-> TARGET" expects a symbolic link to TARGET instead.
+# session_expect_stock STOCK: fails unless daten.dat is the file that STOCK
+# names (see scripts/stock-file.sh).
 session_expect_stock() {
-    local file=$session_dir/daten.dat expected actual
-    if [[ "$1" == "-> "* ]]; then
-        [ -L "$file" ] && [ "$(readlink "$file")" = "${1#-> }" ] ||
-            fail "daten.dat is no longer a link to ${1#-> }"
-        return
-    fi
-    [ -f "$file" ] || fail "no daten.dat was written"
-    expected=$(tr 'A-F' 'a-f' <<<"$1" | tr -s ' ')
-    actual=$(file_to_hex "$file")
-    [ "$actual" = "$expected" ] ||
-        fail "daten.dat holds [$actual] ($(stat -c %s "$file") bytes; as doubles: $(as_doubles "$file")), expected [$expected]"
+    expect_stock "$session_dir/daten.dat" "$1"
 }
 
 session_cleanup() {
@@ -136,5 +106,5 @@ session_cleanup() {
         wait "$session_pid" 2>/dev/null || true
     fi
     xvfb_stop
-    rm -rf "${session_dir:-}" "${session_log:-}"
+    rm -rf "${session_work:-}"
 }

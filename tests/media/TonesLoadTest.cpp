@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <dlfcn.h>
 
 namespace {
@@ -19,6 +21,6 @@ bool alsaIsLoaded() {
 
 TEST(TonesLoadTest, SoundLibraryIsLoadedOnlyByTheFirstTone) {
     EXPECT_FALSE(alsaIsLoaded());
-    Beep(440, 10);
+    playTones(std::array{Tone{440, 10}});
     EXPECT_TRUE(alsaIsLoaded());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 
@@ -23,9 +24,11 @@ void PrintTo(const SilentCase& row, std::ostream* out) {
     *out << row.name;
 }
 
+constexpr std::array oneTone{Tone{300, 150}};
+
 const SilentCase silentCases[] = {
     {"Alert", [] { playTones(alertTones()); }, std::chrono::milliseconds(1000)},
-    {"Beep", [] { Beep(300, 150); }, std::chrono::milliseconds(150)},
+    {"OneTone", [] { playTones(oneTone); }, std::chrono::milliseconds(150)},
 };
 
 class TonesNoDeviceTest : public testing::TestWithParam<SilentCase> {};

@@ -73,9 +73,9 @@ TEST_F(TonesPlaybackTest, AlertPlaysTenTonesBackToBackForAtLeastOneSecond) {
     }
 }
 
-TEST_F(TonesPlaybackTest, BeepPlaysOneToneForItsDuration) {
+TEST_F(TonesPlaybackTest, OneTonePlaysForItsDuration) {
     const auto start = std::chrono::steady_clock::now();
-    Beep(440, 250);
+    playTones(std::array{Tone{440, 250}});
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_GE(elapsed, std::chrono::milliseconds(250));

@@ -8,6 +8,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
+source "$here/../../scripts/stock-file.sh"
 source "$here/../e2e/session.sh"
 
 build_dir=$1 xwindow=$2
@@ -81,6 +82,11 @@ echo "lintian: $(grep -c '^[EWIP]: ' "$work/lintian.log" || true) remarks, no er
 
 root=$work/root
 dpkg -x "$deb" "$root"
+# The program needs only the system's libraries; a run path would send the
+# loader to look beside it first.
+if readelf -d "$root/usr/bin/flaschomat" | grep -E '\((RUNPATH|RPATH)\)' >&2; then
+    fail "the installed program carries a run path"
+fi
 icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/org.example.Flaschomat.desktop")
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] ||
     fail "the desktop entry names the icon '$icon', which the package does not hold"
@@ -111,5 +117,5 @@ startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/org
 [ -n "$wm_class" ] && [ "$wm_class" = "$startup_class" ] ||
     fail "the window's class '$wm_class' is not the desktop entry's StartupWMClass '$startup_class'"
 session_end close
-session_expect_stock "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+session_expect_stock "0 0"
 echo "ok: the unpacked program started, closed cleanly and wrote a 16-byte daten.dat"

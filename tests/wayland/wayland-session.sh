@@ -1,58 +1,45 @@
-# Shell functions for running Flaschomat on weston's headless backend. Source
-# after scripts/headless.sh; call wayland_cleanup from an EXIT trap.
+# Shell functions for running Flaschomat on weston's headless backend, with no
+# X server. Source after scripts/headless.sh and scripts/stock-file.sh; call
+# wayland_begin first and wayland_cleanup from an EXIT trap.
 
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
-work=$runtime/work
-mkdir "$work"
-program_log=$runtime/program.log
-proxy_pid= program_pid=
+wayland_socket=flaschomat-weston
+wayland_timeout=60
 
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$program_log" "$runtime/weston.log" "$runtime/proxy.log"; do
-        [ -s "$log" ] && { echo "--- $(basename "$log") ---"; tail -n 40 "$log"; } >&2
-    done
-    exit 1
+# wayland_begin [RUNTIME_DIR]: makes RUNTIME_DIR, or a new private directory,
+# the runtime directory (where weston puts its socket), with an empty working
+# directory for the program in it, and starts weston there. Exits with 77
+# (skipped) when weston cannot start here.
+wayland_begin() {
+    runtime=${1:-$(mktemp -d)}
+    chmod 700 "$runtime"
+    export XDG_RUNTIME_DIR=$runtime
+    work=$runtime/work
+    mkdir "$work"
+    program_log=$runtime/program.log
+    proxy_pid= program_pid=
+    fail_logs=("$program_log" "$runtime/weston.log" "$runtime/proxy.log")
+    if ! weston_start "$wayland_socket" "$runtime/weston.log"; then
+        echo "SKIP: weston cannot start here" >&2
+        exit 77
+    fi
 }
 
-# wait_until WHAT COMMAND...: runs COMMAND until it succeeds, for at most 60 s.
-wait_until() {
-    local what=$1 tries=0
-    shift
-    until "$@"; do
-        [ "$tries" -lt 1200 ] || fail "timed out waiting until $what"
-        sleep 0.05
-        tries=$((tries + 1))
-    done
-}
-
-# Starts the compositor the tests share, on the socket flaschomat-weston.
-wayland_start() {
-    weston_start flaschomat-weston "$runtime/weston.log" || fail "weston did not start"
-}
-
-# Waits for the program to end with 0 and checks that the first run's close
-# wrote the empty stock: 16 zero bytes.
-expect_exit_and_saved_stock() {
-    local status=0
-    wait_for_exit "$program_pid" 60 || status=$?
+# wayland_expect_end STATUS STOCK: waits for the program to end with STATUS and
+# checks that its daten.dat is the file that STOCK names (see
+# scripts/stock-file.sh).
+wayland_expect_end() {
+    # expect_exit ends the program in any case, so nothing is left for wayland_cleanup.
+    local pid=$program_pid
     program_pid=
-    [ "$status" -eq 0 ] || fail "the program ended with status $status"
-    [ "$(od -An -v -tx1 "$work/daten.dat" | tr -d ' \n')" = "$(printf '00%.0s' {1..16})" ] ||
-        fail "daten.dat does not hold the 16 zero bytes of an empty stock"
-    echo "ok: closed with status 0 and saved daten.dat"
+    expect_exit "$pid" "$wayland_timeout" "$1"
+    expect_stock "$work/daten.dat" "$2"
+    echo "ok: ended with status $1, daten.dat [$2]"
 }
 
 wayland_cleanup() {
-    local pid
-    for pid in "$program_pid" "$proxy_pid"; do
-        [ -n "$pid" ] || continue
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    end_child "${program_pid:-}"
+    end_child "${proxy_pid:-}"
     weston_stop
     xvfb_stop
-    rm -rf "$runtime"
+    rm -rf "${runtime:-}"
 }

@@ -9,27 +9,30 @@
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
+source "$here/../../scripts/stock-file.sh"
 source "$here/wayland-session.sh"
 
 program=$(realpath "$1") proxy=$(realpath "$2") entry=$3
 app_id=$(basename "$entry" .desktop)
 
 trap wayland_cleanup EXIT
-wayland_start
+wayland_begin
 unset DISPLAY
 
 mkfifo "$runtime/proxy-input"
-"$proxy" flaschomat-weston flaschomat-proxy <"$runtime/proxy-input" 2>"$runtime/proxy.log" &
+"$proxy" "$wayland_socket" flaschomat-proxy <"$runtime/proxy-input" 2>"$runtime/proxy.log" &
 proxy_pid=$!
 exec 4>"$runtime/proxy-input"
-wait_until "the proxy listens" test -S "$runtime/flaschomat-proxy"
+wait_until "$wayland_timeout" test -S "$runtime/flaschomat-proxy" ||
+    fail "the proxy does not listen"
 
 # Qt chooses its platform itself: nothing tells it to use Wayland but the
 # compositor being there.
 (cd "$work" && WAYLAND_DISPLAY=flaschomat-proxy WAYLAND_DEBUG=client exec "$program") \
     >"$program_log" 2>&1 &
 program_pid=$!
-wait_until "the window is shown" grep -q 'wl_surface@[0-9]*\.commit()' "$program_log"
+wait_until "$wayland_timeout" grep -q 'wl_surface@[0-9]*\.commit()' "$program_log" ||
+    fail "the window was not shown"
 
 grep -q "set_app_id(\"$app_id\")" "$program_log" ||
     fail "the window's app id is not \"$app_id\": $(grep -o 'set_app_id(.*)' "$program_log")"
@@ -40,4 +43,5 @@ toplevel=$(grep -o 'get_toplevel(new id xdg_toplevel@[0-9]*)' "$program_log" | g
 echo "window shown natively on Wayland: xdg_toplevel@$toplevel, app id $app_id"
 
 echo "close $toplevel" >&4
-expect_exit_and_saved_stock
+# A first run's close writes the empty stock.
+wayland_expect_end 0 "0 0"

@@ -8,12 +8,13 @@
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
+source "$here/../../scripts/stock-file.sh"
 source "$here/wayland-session.sh"
 
 xwindow=$(realpath "$2") qt_plugins=$3
 
 trap wayland_cleanup EXIT
-wayland_start
+wayland_begin
 xvfb_start || fail "could not start Xvfb"
 
 plugins=$runtime/plugins
@@ -23,12 +24,14 @@ mkdir "$runtime/bin"
 cp "$1" "$runtime/bin/flaschomat"
 printf '[Paths]\nPlugins=%s\n' "$plugins" >"$runtime/bin/qt.conf"
 
-(cd "$work" && WAYLAND_DISPLAY=flaschomat-weston exec "$runtime/bin/flaschomat") >"$program_log" 2>&1 &
+(cd "$work" && WAYLAND_DISPLAY=$wayland_socket exec "$runtime/bin/flaschomat") \
+    >"$program_log" 2>&1 &
 program_pid=$!
-"$xwindow" wait FLASCHOMAT 60 >/dev/null || fail "the window did not appear on X11"
+"$xwindow" wait FLASCHOMAT "$wayland_timeout" >/dev/null || fail "the window did not appear on X11"
 grep -q 'platform plugin "wayland"' "$program_log" ||
     fail "Qt did not try Wayland first, so the fallback was not tried"
 echo "window shown on X11 after Qt found no Wayland plugin"
 
 "$xwindow" close FLASCHOMAT 10 || fail "could not send WM_DELETE_WINDOW"
-expect_exit_and_saved_stock
+# A first run's close writes the empty stock.
+wayland_expect_end 0 "0 0"
