@@ -13,7 +13,7 @@
 //   file beside it, which is flushed and renamed over it, so it holds the old bytes or the new
 //   ones whatever happens.
 // - Every other file is rewritten in place, through the descriptor the kernel gave when it
-//   opened the name, following links as it always does: the bytes are written over its start
+//   opened the name, following links by its own rules: the bytes are written over its start
 //   and flushed before it is cut to their length. So is a file beside which no new file fits,
 //   or one that cannot be renamed over (a file mounted onto the name).
 // - A missing file is made anew through a new file renamed into place.
