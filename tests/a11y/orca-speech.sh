@@ -250,11 +250,15 @@ said "1 Kiste gekauft push button"
 press space
 said "notification Noch 20 Flaschen"
 
-# Taking the first bottle of the last crate: the count, then the alert, then the focus back.
+# Taking the first bottle of the last crate: the count, spoken while the tones play, then the
+# alert, then the focus back. Keys pressed during the tones are held back from the window: they
+# must neither move the focus to "1 Kiste gekauft" nor buy a crate there.
 press Tab
 said "1 Flasche entnommen push button"
 press space
 said "notification Noch 19 Flaschen"
+press shift+Tab
+press space
 said "ACHTUNG!!!! Die letzte Kiste KRUGWALD wurde soeben angebrochen. Denken Sie daran, Nachschub zu besorgen!"
 press Return
 said "1 Flasche entnommen push button"
@@ -287,6 +291,7 @@ said "Info push button"
 for count in "Noch 1 Flaschen" "Kein Bier mehr da!" "Noch 20 Flaschen" "Noch 19 Flaschen"; do
     [ "$(times_said "$count")" -eq 1 ] || fail "Orca said \"$count\" $(times_said "$count") times, not once"
 done
+[ "$(times_said "Noch 39 Flaschen")" -eq 0 ] || fail "a key pressed during the tones bought a crate"
 
 "$xwindow" close "$title" 10 || fail "could not close the window"
 status=0
