@@ -39,7 +39,7 @@ void TightButtonStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
         frame = *focus;
     else
         frame.QStyleOption::operator=(*option);
-    // One pixel in: Adwaita draws the frame just inside the rectangle it is given.
+    // One pixel in from the edge the frame runs along the border, beside the caption.
     frame.rect = widget->rect().adjusted(1, 1, -1, -1);
     QProxyStyle::drawPrimitive(element, &frame, painter, widget);
 }
