@@ -19,7 +19,8 @@
 # runs, and skips otherwise.
 #
 # usage: orca-speech.sh PROGRAM XWINDOW
-# Exit status: 0 passed, 1 failed, 77 skipped (Orca or the AT-SPI bus cannot start).
+# Exit status: 0 passed, 1 failed, 77 skipped (Orca or the AT-SPI bus cannot start, or
+# another Orca of the user runs where no PID namespace can be made).
 set -euo pipefail
 
 skip_status=77
