@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+class QLabel;
 
 // Has a screen reader speak a new stock count while the focus stays on the button that was
 // pressed. Qt 6.4 has no announcement event, and Orca speaks a changed label only when it has the
@@ -16,6 +19,14 @@ class CountAnnouncer : public QObject {
     QString text() const { return m_text; }
     void announce(const QString& text);
 
+    // Announces what the label shows once, when the window first becomes the active one: on
+    // its own, a screen reader names only the window and the focused button.
+    void announceWhenFirstActive(const QLabel& count);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QString m_text;
+    QPointer<const QLabel> m_startCount;
 };

@@ -24,5 +24,7 @@ inline const QString lastCrateWarning =
                    "daran, Nachschub zu besorgen!");
 
 // Plays the tones, then shows the warning and returns when the user has dismissed it. The window
-// is repainted first, so that the new count is on screen while the tones play.
+// is repainted first, so that the new count is on screen while the tones play. While they play,
+// the event loop runs for everything but the user's input, which waits for the warning, and
+// the window does not close.
 void runLastCrateAlert(QWidget& window);

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 
 #include <stdexcept>
@@ -73,6 +74,7 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     m_ui->setupUi(this);
     leaveOutOfAccessibleTree(*m_ui->Image1);
     m_countAnnouncer = new CountAnnouncer(this);
+    m_countAnnouncer->announceWhenFirstActive(*m_ui->Label2);
     setFixedSize(clientWidth, clientHeight);
     applyDesignLook();
     showBackgroundPicture();
@@ -81,6 +83,10 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     connectButton(m_ui->Button2, &TForm1::Button2Click);
     connectButton(m_ui->Button3, &TForm1::Button3Click);
     connectButton(m_ui->Button4, &TForm1::Button4Click);
+    // Escape closes the panel as "Schließen" does. The shortcut belongs to the panel, so it is
+    // live only while the panel is shown; otherwise Escape goes to the focused control as before.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), m_ui->Panel1), &QShortcut::activated,
+            m_ui->Button4, &QPushButton::click);
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
@@ -167,6 +173,9 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     m_ui->Panel1->show();
+    // The focus goes with the panel: a screen reader then names the panel at once, and Escape or
+    // "Schließen" is one key away.
+    m_ui->Button4->setFocus();
 }
 
 void TForm1::Button4Click() {

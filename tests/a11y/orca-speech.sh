@@ -10,18 +10,77 @@
 # Each key is pressed only after Orca has spoken the answer to the one before,
 # so no step depends on how fast Orca or the program is.
 #
+# The screen reader of whoever runs the tests is left alone. Orca refuses to
+# start beside another Orca of the same user, and with --replace it kills every
+# process of that user named "orca". So the test's Orca runs in a PID namespace
+# of its own, where it sees no other process, never with --replace; a decoy
+# named "orca" runs outside meanwhile and must still run afterwards. Where no
+# namespace can be made, the test runs only while no other Orca of the user
+# runs, and skips otherwise.
+#
 # usage: orca-speech.sh PROGRAM XWINDOW
-# Exit status: 0 passed, 1 failed, 77 skipped (Orca or the AT-SPI bus cannot start).
+# Exit status: 0 passed, 1 failed, 77 skipped (Orca or the AT-SPI bus cannot start, or
+# another Orca of the user runs where no PID namespace can be made).
 set -euo pipefail
 
 skip_status=77
-if [ -z "${FLASCHOMAT_PRIVATE_BUS:-}" ]; then
-    if ! command -v dbus-run-session >/dev/null; then
-        echo "SKIP: dbus-run-session is missing"
-        exit "$skip_status"
+
+if [ -z "${FLASCHOMAT_ORCA_STAGE:-}" ]; then
+    for tool in orca dbus-run-session pgrep; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is missing (scripts/install-deps.sh test)"
+            exit "$skip_status"
+        fi
+    done
+    # --kill-child: when the test is stopped from outside, nothing of it stays behind.
+    namespace=()
+    for candidate in "unshare --pid --fork --mount-proc --kill-child" \
+        "unshare --user --map-root-user --pid --fork --mount-proc --kill-child"; do
+        read -ra words <<<"$candidate"
+        if "${words[@]}" true 2>/dev/null; then
+            namespace=("${words[@]}")
+            break
+        fi
+    done
+    if [ ${#namespace[@]} -eq 0 ]; then
+        others=$(pgrep -u "$(id -u)" -x orca | tr '\n' ' ' || true)
+        if [ -n "$others" ]; then
+            echo "SKIP: no PID namespace can be made here, and Orca runs for this user" \
+                "(pid $others); a second Orca would not start beside it"
+            exit "$skip_status"
+        fi
+        echo "note: no PID namespace can be made here; Orca runs beside the user's processes"
+        # A session bus of our own, so that nothing of the caller's desktop listens in.
+        exec env FLASCHOMAT_ORCA_STAGE=bus dbus-run-session -- bash "$0" "$@"
     fi
-    # A session bus of our own, so that nothing of the caller's desktop listens in.
-    exec env FLASCHOMAT_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
+
+    decoy_dir=$(mktemp -d)
+    ln -s "$(command -v sleep)" "$decoy_dir/orca"
+    "$decoy_dir/orca" 3600 &
+    decoy_pid=$!
+    stop_decoy() {
+        kill "$decoy_pid" 2>/dev/null || true
+        wait "$decoy_pid" 2>/dev/null || true
+        rm -rf "$decoy_dir"
+    }
+    trap stop_decoy EXIT
+    decoy_alive() {
+        [ "$(cat "/proc/$decoy_pid/comm" 2>/dev/null)" = orca ]
+    }
+    decoy_alive || { echo "FAIL: the decoy named orca did not start" >&2; exit 1; }
+    echo "decoy: pid $decoy_pid, named $(cat "/proc/$decoy_pid/comm")," \
+        "found by Orca's own search: $(pgrep -u "$(id -u)" -x orca | tr '\n' ' ')"
+
+    # A shell, not the bus, is the namespace's first process: it reaps what is orphaned there.
+    status=0
+    "${namespace[@]}" env FLASCHOMAT_ORCA_STAGE=bus bash -c \
+        'dbus-run-session -- bash "$0" "$@"; exit $?' "$0" "$@" || status=$?
+    if ! decoy_alive; then
+        echo "FAIL: the decoy named orca (pid $decoy_pid) did not survive the test" >&2
+        exit 1
+    fi
+    echo "decoy: pid $decoy_pid still runs"
+    exit "$status"
 fi
 
 here=$(dirname "$0")
@@ -120,7 +179,11 @@ orca.settings.speechServerFactory = "none"
 orca.settings.speechFactoryModules = []
 CUSTOMIZATIONS
 
-orca --replace --user-prefs "$HOME/orca" --debug-file "$debug_log" >"$work/orca.out" 2>&1 &
+# Without --replace, which would kill every other process of this user named "orca".
+if others=$(pgrep -u "$(id -u)" -x orca); then
+    skip "another Orca of this user runs (pid $(tr '\n' ' ' <<<"$others")); ours would not start"
+fi
+orca --user-prefs "$HOME/orca" --debug-file "$debug_log" >"$work/orca.out" 2>&1 &
 orca_pid=$!
 for ((tenth = 0; ; tenth++)); do
     grep -aq "Screen reader on" "$speech_log" 2>/dev/null && break
@@ -166,7 +229,9 @@ printf '\x00\x00\x00\x00\x00\x00\xf0\x3f\x00\x00\x00\x00\x00\x00\x34\x40' >"$wor
 program_pid=$!
 window=$("$xwindow" wait "$title" "$start_timeout") || fail "the window did not appear"
 
+# At start: the window, the focused button, then the count without any key.
 said "FLASCHOMAT frame"
+said "notification Noch 1 Flaschen"
 
 # Every button as Tab reaches it, round to the first again.
 press Tab
@@ -186,31 +251,48 @@ said "1 Kiste gekauft push button"
 press space
 said "notification Noch 20 Flaschen"
 
-# Taking the first bottle of the last crate: the count, then the alert, then the focus back.
+# Taking the first bottle of the last crate: the count, spoken while the tones play, then the
+# alert, then the focus back. Keys pressed during the tones are held back from the window: they
+# must neither move the focus to "1 Kiste gekauft" nor buy a crate there.
 press Tab
 said "1 Flasche entnommen push button"
 press space
 said "notification Noch 19 Flaschen"
+press shift+Tab
+press space
 said "ACHTUNG!!!! Die letzte Kiste KRUGWALD wurde soeben angebrochen. Denken Sie daran, Nachschub zu besorgen!"
 press Return
 said "1 Flasche entnommen push button"
 
-# The info panel: its button and its text as Tab reaches them, then back to "Info".
+# The info panel is named as it opens, with the focus on its button; its text is next.
 press Tab
 said "Info push button"
 press space
-press Tab
+said "Programminformation"
 said "Schließen push button"
 press Tab
 said "Dieses Programm darf frei kopiert"
 press shift+Tab
 said "Schließen push button"
+# Escape closes it as "Schließen" does: the focus is back on "Info", and the next Tab passes
+# over the hidden panel to the first button.
+press Escape
+said "Info push button"
+press Tab
+said "1 Kiste gekauft push button"
+
+# Opened again and closed with its own button.
+press shift+Tab
+said "Info push button"
+press space
+said "Programminformation"
 press space
 said "Info push button"
 
-for count in "Kein Bier mehr da!" "Noch 20 Flaschen" "Noch 19 Flaschen"; do
+for count in "Noch 1 Flaschen" "Kein Bier mehr da!" "Noch 20 Flaschen" "Noch 19 Flaschen"; do
     [ "$(times_said "$count")" -eq 1 ] || fail "Orca said \"$count\" $(times_said "$count") times, not once"
 done
+[ "$(times_said "Noch 39 Flaschen")" -eq 0 ] || fail "a key pressed during the tones bought a crate"
 
 "$xwindow" close "$title" 10 || fail "could not close the window"
 status=0
@@ -219,4 +301,4 @@ program_pid=
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 echo "--- what Orca said ---"
 cat "$speech_log"
-echo "ok: Orca spoke the window, its buttons, the counts, the alert and the info panel"
+echo "ok: Orca spoke the window with its count, its buttons, the counts, the alert and the info panel"

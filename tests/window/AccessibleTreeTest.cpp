@@ -7,8 +7,10 @@
 #include "TemporaryWorkingDirectory.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -23,7 +25,8 @@ class AccessibleTreeTest : public QObject {
         writeStockFile(stockBytes({19, 20}));
         m_form = std::make_unique<FormUnderTest>();
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }
 
     void cleanup() {
@@ -114,7 +117,71 @@ class AccessibleTreeTest : public QObject {
         QVERIFY(control<QPushButton>("Button3").hasFocus());
     }
 
+    void infoMovesTheFocusIntoThePanel() {
+        control<QPushButton>("Button3").setFocus();
+        QTest::keyClick(&control<QPushButton>("Button3"), Qt::Key_Space);
+        QVERIFY(control<QWidget>("Panel1").isVisible());
+        QVERIFY(control<QPushButton>("Button4").hasFocus());
+    }
+
+    void escapeClosesThePanelAsSchliessenDoes_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("focusedAfter");
+        QTest::newRow("on Schließen") << "Button4"
+                                      << "Button3";
+        QTest::newRow("in the text") << "Memo1"
+                                     << "Button3";
+        QTest::newRow("on Info") << "Button3"
+                                 << "Button3";
+        // Covered by the panel but still in the tab order: the panel closes all the same.
+        QTest::newRow("on a counting button") << "Button1"
+                                              << "Button1";
+    }
+    void escapeClosesThePanelAsSchliessenDoes() {
+        QFETCH(QString, focused);
+        QFETCH(QString, focusedAfter);
+        click("Button3");
+        control<QWidget>(focused).setFocus();
+        QSignalSpy closeClicks(&control<QPushButton>("Button4"), &QPushButton::clicked);
+        QTest::keyClick(&control<QWidget>(focused), Qt::Key_Escape);
+        QCOMPARE(closeClicks.size(), 1);
+        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        QVERIFY(control<QWidget>(focusedAfter).hasFocus());
+        QCOMPARE(control<QLabel>("Label2").text(), QStringLiteral("Noch 19 Flaschen"));
+    }
+
+    // With the panel closed, Escape is the focused control's as it always was.
+    void escapeWithThePanelClosedDoesNothing() {
+        auto& button = control<QPushButton>("Button2");
+        button.setFocus();
+        KeyPressCounter escapes(button, Qt::Key_Escape);
+        QSignalSpy closeClicks(&control<QPushButton>("Button4"), &QPushButton::clicked);
+        QTest::keyClick(&button, Qt::Key_Escape);
+        QCOMPARE(escapes.count(), 1);
+        QCOMPARE(closeClicks.size(), 0);
+        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        QVERIFY(button.hasFocus());
+    }
+
   private:
+    // Counts the presses of one key that reach a widget.
+    class KeyPressCounter : public QObject {
+      public:
+        KeyPressCounter(QWidget& widget, int key) : m_key(key) { widget.installEventFilter(this); }
+        int count() const { return m_count; }
+
+      protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key)
+                ++m_count;
+            return false;
+        }
+
+      private:
+        int m_key;
+        int m_count = 0;
+    };
+
     template <class Widget> Widget& control(const QString& name) {
         auto* widget = m_form->findChild<Widget*>(name);
         if (!widget)

@@ -12,12 +12,14 @@
 #include "TonesWaveform.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -194,6 +196,32 @@ class FormTest : public QObject {
         QCOMPARE(pixels.fillWidth, 279 * percent / 100);
         QVERIFY(pixels.textPixelsOverFill > 0);
         QCOMPARE(gauge1().ForeColor(), green);
+    }
+
+    // While the tones play the event loop goes on for all but the user's input, so that a screen
+    // reader gets its answers about the new count; the window does not close meanwhile.
+    void theWindowAnswersWhileTheTonesPlay() {
+        writeStockFile(stockBytes({20, 20}));
+        QVERIFY(openForm());
+        std::optional<QString> labelMeanwhile;
+        bool warningUpMeanwhile = true;
+        bool closedMeanwhile = true;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            labelMeanwhile = label2().text();
+            warningUpMeanwhile = QApplication::activeModalWidget() != nullptr;
+            closedMeanwhile = m_form->close();
+        });
+        click("Button2");
+
+        QVERIFY(labelMeanwhile);
+        QCOMPARE(*labelMeanwhile, QStringLiteral("Noch 19 Flaschen"));
+        QVERIFY2(!warningUpMeanwhile, "the event loop ran only once the warning was up");
+        QVERIFY(!closedMeanwhile);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_catcher->boxes().size(), 1);
+        QFile tones(alertToneCapture);
+        QVERIFY(tones.open(QIODevice::ReadOnly));
+        QVERIFY(tones.readAll() == expectedAlertSamples());
     }
 
     void walksDownFromAFullCrate() {

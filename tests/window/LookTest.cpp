@@ -61,6 +61,34 @@ int inkWidth(const QImage& with, const QImage& without) {
     return right < 0 ? 0 : right - left + 1;
 }
 
+// The points at which two pictures of the same size differ.
+QList<QPoint> differingPoints(const QImage& a, const QImage& b) {
+    QList<QPoint> points;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                points.append(QPoint(x, y));
+    return points;
+}
+
+QRect boundingRect(const QList<QPoint>& points) {
+    QRect rect;
+    for (const QPoint& point : points)
+        rect |= QRect(point, QSize(1, 1));
+    return rect;
+}
+
+// Where a button shows that it has the keyboard focus: it drawn with the focus, against it drawn
+// with the focus on the other button of its window.
+QList<QPoint> focusPoints(QPushButton& button, QPushButton& other) {
+    other.setFocus(Qt::TabFocusReason);
+    const QImage without = button.grab().toImage();
+    button.setFocus(Qt::TabFocusReason);
+    const QImage with = button.grab().toImage();
+    other.setFocus(Qt::TabFocusReason);
+    return differingPoints(with, without);
+}
+
 QPalette darkKdePalette() {
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(49, 54, 59));
@@ -132,6 +160,56 @@ class LookTest : public QObject {
         QVERIFY2(useStyle(style), qPrintable("the style " + style + " is not installed"));
         QCOMPARE(infoInkWidth(), fusionWidth);
         QCOMPARE(m_form->findChild<QPushButton*>("Button3")->size(), QSize(25, 25));
+    }
+
+    void infoFocusFrameLeavesTheCaptionClear_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("styleKeepsItsFrame");
+        QTest::newRow("Adwaita") << "Adwaita" << false;
+        QTest::newRow("Adwaita-Dark") << "Adwaita-Dark" << false;
+        QTest::newRow("Fusion") << "Fusion" << true;
+        QTest::newRow("Windows") << "Windows" << true;
+    }
+    void infoFocusFrameLeavesTheCaptionClear() {
+        QFETCH(QString, style);
+        QFETCH(bool, styleKeepsItsFrame);
+        QVERIFY2(useStyle(style), qPrintable("the style " + style + " is not installed"));
+        openForm();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        auto& info = *m_form->findChild<QPushButton*>("Button3");
+        auto& other = *m_form->findChild<QPushButton*>("Button1");
+
+        const QImage withCaption = info.grab().toImage();
+        const QString caption = info.text();
+        info.setText(QString());
+        const QImage withoutCaption = info.grab().toImage();
+        const QList<QPoint> bareFrame = focusPoints(info, other);
+        info.setText(caption);
+        const QRect ink = boundingRect(differingPoints(withCaption, withoutCaption));
+        QVERIFY2(ink.width() > 10, qPrintable(QString::number(ink.width())));
+
+        const QList<QPoint> frame = focusPoints(info, other);
+        QVERIFY2(!frame.isEmpty(), "the focus does not show on \"Info\"");
+        if (styleKeepsItsFrame) {
+            // The style's own frame, point for point as on the same button in the plain style.
+            QStyle* tight = info.style();
+            info.setText(QString());
+            info.setStyle(nullptr);
+            const QList<QPoint> plainFrame = focusPoints(info, other);
+            info.setStyle(tight);
+            info.setText(caption);
+            QCOMPARE(bareFrame, plainFrame);
+            return;
+        }
+        for (const QPoint& point : frame)
+            QVERIFY2(!ink.contains(point),
+                     qPrintable(QStringLiteral("the focus frame crosses the caption (%1 to %2) at "
+                                               "%3, %4")
+                                    .arg(ink.left())
+                                    .arg(ink.right())
+                                    .arg(point.x())
+                                    .arg(point.y())));
     }
 
   private:
