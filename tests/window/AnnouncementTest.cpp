@@ -1,10 +1,10 @@
 // What the window announces to a screen reader, recorded in the process: every accessibility event
 // goes to a handler of the test's own instead of to the bus, so no screen reader is involved.
 // Each announcement is a notification that appears; each must come exactly once.
+#include "FormUnderTest.h"
 #include "MessageBoxCatcher.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
-#include "Unit1.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -106,14 +106,14 @@ class AnnouncementTest : public QObject {
     // A window that never becomes active has said nothing yet.
     void nothingIsAnnouncedBeforeTheWindowIsActive() {
         writeStockFile(stockBytes({7, 20}));
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<FormUnderTest>();
         QCoreApplication::processEvents();
         QCOMPARE(announcements, QStringList{});
     }
 
   private:
     void openForm() {
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<FormUnderTest>();
         m_form->show();
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
