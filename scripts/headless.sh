@@ -4,10 +4,15 @@
 # Source this file; it starts nothing and changes no environment by itself.
 
 # fail MESSAGE: ends the script with status 1 after printing MESSAGE and the
-# end of each log that the script has named in the array fail_logs.
+# end of each log that the script has named in the array fail_logs. A script
+# whose logs are complete only once a helper has ended defines before_fail_logs
+# to end it first.
 fail() {
     local log
     echo "FAIL: $*" >&2
+    if declare -F before_fail_logs >/dev/null; then
+        before_fail_logs || true
+    fi
     for log in ${fail_logs[@]+"${fail_logs[@]}"}; do
         if [ -s "$log" ]; then
             echo "--- $(basename "$log") ---"

@@ -85,6 +85,7 @@ fi
 
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
+source "$here/../../scripts/stock-file.sh"
 
 program=$(realpath "$1")
 xwindow=$(realpath "$2")
@@ -112,25 +113,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-show_logs() {
-    echo "--- what Orca said ---" >&2
-    cat "$speech_log" >&2 || true
-    # Orca writes its debug log in blocks; all of it is there once Orca has ended.
+events_log="$work/orca-events.log"
+fail_logs=("$speech_log" "$events_log" "$program_log")
+
+# Orca writes its debug log in blocks; all of it is there once Orca has ended.
+# Of it, the events Orca saw last are shown.
+before_fail_logs() {
     if [ -n "$orca_pid" ]; then
         kill "$orca_pid" 2>/dev/null || true
         wait_for_exit "$orca_pid" 20 2>/dev/null || true
         orca_pid=
     fi
-    echo "--- the events Orca saw last ---" >&2
-    grep -a "EVENT MANAGER: [a-z]*:" "$debug_log" | tail -n 40 >&2 || true
-    echo "--- program output ---" >&2
-    cat "$program_log" >&2 || true
-}
-
-fail() {
-    echo "FAIL: $*" >&2
-    show_logs
-    exit 1
+    grep -a "EVENT MANAGER: [a-z]*:" "$debug_log" | tail -n 40 >"$events_log" || true
 }
 
 skip() {
@@ -224,7 +218,7 @@ times_said() {
 
 # One bottle left of a crate of 20: the next take empties the stock.
 mkdir "$work/stock"
-printf '\x00\x00\x00\x00\x00\x00\xf0\x3f\x00\x00\x00\x00\x00\x00\x34\x40' >"$work/stock/daten.dat"
+write_stock "$work/stock/daten.dat" 1 20
 (cd "$work/stock" && exec "$program") >"$program_log" 2>&1 &
 program_pid=$!
 window=$("$xwindow" wait "$title" "$start_timeout") || fail "the window did not appear"
