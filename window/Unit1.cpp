@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "ui_InfoPanel.h"
 #include "ui_Unit1.h"
 
 #include "CountAnnouncer.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int clientWidth = 300;
 constexpr int clientHeight = 300;
 const QColor titleBlue(0, 0, 160);
+// Below the title strip; a layout file gives the position of what it contains, not its own.
+constexpr QPoint infoPanelPosition(0, 40);
 
 QFont pixelFont(const QString& family, int pixelSize, bool bold) {
     QFont font(family);
@@ -80,7 +83,6 @@ TForm1::TForm1(QWidget* parent)
     connectButton(m_ui->Button1, &TForm1::Button1Click);
     connectButton(m_ui->Button2, &TForm1::Button2Click);
     connectButton(m_ui->Button3, &TForm1::Button3Click);
-    connectButton(m_ui->Button4, &TForm1::Button4Click);
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
@@ -109,9 +111,23 @@ void TForm1::applyDesignLook() {
     auto* infoStyle = new TightButtonStyle;
     infoStyle->setParent(m_ui->Button3);
     m_ui->Button3->setStyle(infoStyle);
+}
 
-    // The panel's own caption lies under the memo; the memo keeps the system's colours.
-    setColours(*m_ui->Panel1, titleBlue, Qt::black);
+// Made last, the panel lies above every other control, and its controls follow "Info" in the tab
+// order, as they did when the panel was part of the window's layout.
+TPanel& TForm1::infoPanel() {
+    if (!m_panel) {
+        auto* panel = new TPanel(this);
+        Ui::InfoPanel panelUi;
+        panelUi.setupUi(panel);
+        panel->move(infoPanelPosition);
+        // The panel's own caption lies under the memo; the memo keeps the system's colours.
+        setColours(*panel, titleBlue, Qt::black);
+        QWidget::setTabOrder(m_ui->Button3, panelUi.Button4);
+        connectButton(panelUi.Button4, &TForm1::Button4Click);
+        m_panel = panel;
+    }
+    return *m_panel;
 }
 
 void TForm1::showBackgroundPicture() {
@@ -168,15 +184,16 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    m_ui->Panel1->show();
+    infoPanel().show();
 }
 
 void TForm1::Button4Click() {
+    TPanel& panel = infoPanel();
     // Hidden with the focus inside, the panel would pass it on to "1 Kiste gekauft"; a keyboard
     // user expects it back on "Info", where the panel was opened.
-    if (m_ui->Panel1->isAncestorOf(focusWidget()))
+    if (panel.isAncestorOf(focusWidget()))
         m_ui->Button3->setFocus();
-    m_ui->Panel1->hide();
+    panel.hide();
 }
 
 StockDisplay TForm1::changeStock(StockDisplay (*operation)(StockState&)) {

@@ -9,6 +9,7 @@
 
 class CountAnnouncer;
 class QPushButton;
+class TPanel;
 struct StockDisplay;
 
 namespace Ui {
@@ -42,6 +43,7 @@ class TForm1 : public QWidget {
     void Button3Click();
     void Button4Click();
 
+    TPanel& infoPanel();
     void applyDesignLook();
     void showBackgroundPicture();
     StockDisplay changeStock(StockDisplay (*operation)(StockState&));
@@ -49,6 +51,9 @@ class TForm1 : public QWidget {
     void connectButton(QPushButton* button, void (TForm1::*handler)());
 
     std::unique_ptr<Ui::TForm1> m_ui;
+    // Made at the first "Info": the window's first paint does not need the panel, and its text
+    // box is the costliest control of the window to make.
+    TPanel* m_panel = nullptr;
     CountAnnouncer* m_countAnnouncer = nullptr;
     // saveBeforeExit may run on a thread of the toolkit's own when the display goes away, so the
     // stock and its flag are changed and saved only under this lock.

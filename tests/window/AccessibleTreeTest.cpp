@@ -40,12 +40,17 @@ class AccessibleTreeTest : public QObject {
         QTest::newRow("Label2") << "Label2" << QAccessible::StaticText;
         QTest::newRow("Button1") << "Button1" << QAccessible::Button;
     }
+    // The panel exists once "Info" has been pressed; from then on a screen reader finds it in
+    // the window like every other control.
     void roles() {
         QFETCH(QString, name);
         QFETCH(QAccessible::Role, role);
+        click("Button3");
         QCOMPARE(accessible(name)->role(), role);
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             QCOMPARE(accessible(name)->parent(), accessible(QString()));
+            QVERIFY(accessible(QString())->indexOfChild(accessible(name)) >= 0);
+        }
     }
 
     void pictureIsLeftOut() {

@@ -123,7 +123,7 @@ class FormTest : public QObject {
         QCOMPARE(gauge1().Progress(), 0);
         QCOMPARE(gauge1().ForeColor(), green);
         QCOMPARE(readStockFile(), QByteArray());
-        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        QVERIFY(!panelShown());
 
         QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), QByteArray(16, '\0'));
@@ -337,11 +337,15 @@ class FormTest : public QObject {
 
     void infoTwiceKeepsThePanelShown() {
         QVERIFY(openForm());
-        auto& panel = control<QWidget>("Panel1");
         click("Button3");
-        QVERIFY(panel.isVisible());
+        QVERIFY(panelShown());
         click("Button3");
-        QVERIFY(panel.isVisible());
+        QVERIFY(panelShown());
+        click("Button4");
+        QVERIFY(!panelShown());
+        click("Button3");
+        QVERIFY(panelShown());
+        QCOMPARE(m_form->findChildren<TPanel*>().size(), 1);
     }
 
     void closingThePanelLeavesTheCountAlone() {
@@ -349,10 +353,10 @@ class FormTest : public QObject {
         QVERIFY(openForm());
         click("Button2");
         click("Button3");
-        QVERIFY(control<QWidget>("Panel1").isVisible());
+        QVERIFY(panelShown());
         click("Button4");
 
-        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        QVERIFY(!panelShown());
         QCOMPARE(label2().text(), CountText(5));
         QCOMPARE(gauge1().Progress(), 25);
         QCOMPARE(gauge1().ForeColor(), red);
@@ -391,7 +395,8 @@ class FormTest : public QObject {
         QCOMPARE(memo.toPlainText(), before);
     }
 
-    // Each row is named after the control it checks.
+    // Each row is named after the control it checks. The panel and its controls exist once
+    // "Info" has been pressed, so these tests press it first.
     void controlsSitWhereTheLayoutPutsThem_data() {
         QTest::addColumn<QRect>("geometry");
         QTest::newRow("Image1") << QRect(0, 0, 300, 300);
@@ -406,6 +411,7 @@ class FormTest : public QObject {
     void controlsSitWhereTheLayoutPutsThem() {
         QFETCH(QRect, geometry);
         QVERIFY(openForm());
+        click("Button3");
         QCOMPARE(taggedControl().geometry(), geometry);
     }
 
@@ -446,6 +452,7 @@ class FormTest : public QObject {
     void buttonCaptionsFit() {
         QFETCH(QString, caption);
         QVERIFY(openForm());
+        click("Button3");
         const auto& button = static_cast<QPushButton&>(taggedControl());
         QCOMPARE(button.text(), caption);
         QVERIFY(button.fontMetrics().horizontalAdvance(caption) <= button.width());
@@ -472,6 +479,7 @@ class FormTest : public QObject {
         QFETCH(int, pixelSize);
         QFETCH(bool, bold);
         QVERIFY(openForm());
+        click("Button3");
         const QFont font = taggedControl().font();
         QCOMPARE(font.family(), family);
         QCOMPARE(font.pixelSize(), pixelSize);
@@ -486,6 +494,7 @@ class FormTest : public QObject {
         QCOMPARE(title.palette().color(QPalette::WindowText), QColor(Qt::white));
         QVERIFY(label2().autoFillBackground());
         QCOMPARE(label2().palette().color(QPalette::Window), QColor(Qt::white));
+        click("Button3");
         const auto& panel = control<QWidget>("Panel1");
         QVERIFY(panel.autoFillBackground());
         QCOMPARE(panel.palette().color(QPalette::Window), QColor(0, 0, 160));
@@ -536,14 +545,14 @@ class FormTest : public QObject {
 
     void controlsAreStackedInCreationOrder() {
         QVERIFY(openForm());
+        QCOMPARE(m_form->childAt(80, 80)->objectName(), QStringLiteral("Button1"));
+        click("Button3");
         QStringList order;
         for (const QObject* child : m_form->children())
             if (child->isWidgetType())
                 order.append(child->objectName());
         QCOMPARE(order, (QStringList{"Image1", "Label1", "Gauge1", "Label2", "Button1", "Button2",
                                      "Button3", "Panel1"}));
-        QCOMPARE(m_form->childAt(80, 80)->objectName(), QStringLiteral("Button1"));
-        click("Button3");
         QCOMPARE(m_form->childAt(280, 20)->objectName(), QStringLiteral("Button3"));
         QVERIFY(control<QWidget>("Panel1").isAncestorOf(m_form->childAt(80, 80)));
     }
@@ -614,6 +623,7 @@ class FormTest : public QObject {
         QFETCH(QString, accessibleName);
         QVERIFY(openForm());
         click("Button1");
+        click("Button3");
         QWidget& widget = name.isEmpty() ? *m_form : control<QWidget>(name);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
         QVERIFY(accessible);
@@ -640,6 +650,10 @@ class FormTest : public QObject {
     }
     QLabel& label2() { return control<QLabel>(QStringLiteral("Label2")); }
     TGauge& gauge1() { return control<TGauge>(QStringLiteral("Gauge1")); }
+    bool panelShown() {
+        const auto* panel = m_form->findChild<QWidget*>(QStringLiteral("Panel1"));
+        return panel && panel->isVisible();
+    }
     void click(const char* button) {
         QTest::mouseClick(&control<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
     }
