@@ -136,7 +136,7 @@ void TForm1::showBackgroundPicture() {
         return;
     // A picture that cannot be decoded leaves the window without it.
     if (std::optional<QImage> picture = decodeJpeg(file.readAll()))
-        m_ui->Image1->setPixmap(QPixmap::fromImage(std::move(*picture)));
+        m_ui->Image1->setPicture(QPixmap::fromImage(std::move(*picture)));
 }
 
 void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {

@@ -6,6 +6,7 @@
 #include "SignalMeasure.h"
 #include "StockFileBytes.h"
 #include "TGauge.h"
+#include "TImage.h"
 #include "TPanel.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TonesWaveform.h"
@@ -520,14 +521,25 @@ class FormTest : public QObject {
         QVERIFY(captionPixels() > 0);
     }
 
+    // The labels over the picture leave it a ragged area; each row is a point in one of its parts.
+    void backgroundPictureIsShown_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::newRow("bottom left corner") << QPoint(2, 298);
+        QTest::newRow("beside the title, below Info") << QPoint(290, 36);
+        QTest::newRow("between the buttons and the count") << QPoint(40, 150);
+        QTest::newRow("left of the count") << QPoint(10, 172);
+        QTest::newRow("right of the count") << QPoint(292, 172);
+        QTest::newRow("between the count and the bar") << QPoint(40, 240);
+    }
     void backgroundPictureIsShown() {
+        QFETCH(QPoint, point);
         QVERIFY(openForm());
-        const QPixmap picture = control<QLabel>("Image1").pixmap();
+        const QPixmap picture = control<TImage>("Image1").picture();
         QCOMPARE(picture.size(), QSize(300, 300));
-        // Below the title strip, the window shows the picture's pale pixels, not the form colour.
+        // The window shows the picture's own pale pixels there, not the form colour.
         const QImage shown = m_form->grab().toImage();
-        QCOMPARE(shown.pixelColor(2, 298), picture.toImage().pixelColor(2, 298));
-        QVERIFY(shown.pixelColor(2, 298).lightness() > 200);
+        QCOMPARE(shown.pixelColor(point), picture.toImage().pixelColor(point));
+        QVERIFY(shown.pixelColor(point).lightness() > 200);
     }
 
     void windowIsFixedAndCentred() {
