@@ -4,15 +4,14 @@
 
 #include "CountAnnouncer.h"
 #include "HandlerBarrier.h"
-#include "JpegPicture.h"
 #include "LastCrateAlert.h"
+#include "PngPicture.h"
 #include "Stock.h"
 #include "StockFile.h"
 #include "TightButtonStyle.h"
 #include "WindowAccessibility.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QScreen>
 #include <QStyle>
 
@@ -131,12 +130,11 @@ TPanel& TForm1::infoPanel() {
 }
 
 void TForm1::showBackgroundPicture() {
-    QFile file(QStringLiteral(":/background.jpg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // A picture that cannot be decoded leaves the window without it.
-    if (std::optional<QImage> picture = decodeJpeg(file.readAll()))
-        m_ui->Image1->setPicture(QPixmap::fromImage(std::move(*picture)));
+    // A picture that cannot be read leaves the window without it. The pixmap holds it in the
+    // format the window is painted in, converted once here rather than at each paint.
+    QImage picture = readPngPicture(QStringLiteral(":/background.png"));
+    if (!picture.isNull())
+        m_ui->Image1->setPicture(QPixmap::fromImage(std::move(picture)));
 }
 
 void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {

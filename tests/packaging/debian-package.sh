@@ -24,7 +24,9 @@ expected_files=(
     ./usr/share/man/man1/flaschomat.1.gz
     ./usr/share/metainfo/org.example.Flaschomat.metainfo.xml
 )
-expected_depends=(libqt6widgets6 libjpeg62-turbo libasound2 qt6-qpa-plugins qt6-translations-l10n)
+expected_depends=(libqt6widgets6 libasound2 qt6-qpa-plugins qt6-translations-l10n)
+# Qt reads the pictures itself.
+unexpected_depends=(libjpeg62-turbo)
 expected_recommends=(qt6-wayland)
 
 work=$(mktemp -d)
@@ -62,6 +64,9 @@ has_package() {
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 for package in "${expected_depends[@]}"; do
     has_package Depends "$package" || fail "Depends lacks $package"
+done
+for package in "${unexpected_depends[@]}"; do
+    has_package Depends "$package" && fail "Depends names $package"
 done
 echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 for package in "${expected_recommends[@]}"; do

@@ -536,6 +536,8 @@ class FormTest : public QObject {
         QVERIFY(openForm());
         const QPixmap picture = control<TImage>("Image1").picture();
         QCOMPARE(picture.size(), QSize(300, 300));
+        // Opaque pixels in the window's own format are copied as they are when painted.
+        QCOMPARE(picture.toImage().format(), QImage::Format_RGB32);
         // The window shows the picture's own pale pixels there, not the form colour.
         const QImage shown = m_form->grab().toImage();
         QCOMPARE(shown.pixelColor(point), picture.toImage().pixelColor(point));
