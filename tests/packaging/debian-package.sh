@@ -79,8 +79,16 @@ lintian --display-info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
     cat "$work/lintian.log" >&2
     fail "lintian found errors"
 }
-if grep -E '^[EWI]: .*hardening-' "$work/lintian.log" >&2; then
+if grep -E '^[EWI]: .*hardening-' "$work/lintian.log" | grep -v hardening-no-fortify-functions >&2; then
     fail "the program is built without some of the distribution's hardening flags"
+fi
+# lintian sees _FORTIFY_SOURCE only in the checked C library calls (__memcpy_chk and the like)
+# that it leaves in a binary. Where the compiler proves every such call safe or cannot check it,
+# none are left, and lintian reports the binary as built without it; then the flags must show it.
+if grep -E '^[EWI]: .*hardening-no-fortify-functions' "$work/lintian.log" >&2; then
+    grep -Eq '^CMAKE_CXX_FLAGS:STRING=.*-D_FORTIFY_SOURCE=[1-9]' "$build_dir/CMakeCache.txt" ||
+        fail "the program is built without _FORTIFY_SOURCE"
+    echo "lintian finds no checked calls in the program, but it is built with _FORTIFY_SOURCE"
 fi
 echo "lintian: $(grep -c '^[EWIP]: ' "$work/lintian.log" || true) remarks, no errors"
 
