@@ -88,7 +88,7 @@ run_once() {
     record "$program" loader_us $((figure[main_at_us] - launch))
     record "$program" main_to_paint_us $((figure[painted_at_us] - figure[main_at_us]))
     record "$program" exit_us $((end - figure[painted_at_us]))
-    for key in application_us layout_us picture_us stock_us first_paint_us; do
+    for key in application_us window_us first_paint_us; do
         [ -n "${figure[$key]:-}" ] && record "$program" "$key" "${figure[$key]}"
     done
     [ -n "${figure[qt_version]:-}" ] && echo "${figure[qt_version]}" >"$work/qt_version"
@@ -101,10 +101,10 @@ median() {
         END { printf "%.1f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# ms PROGRAM KEY: the median of a microsecond figure in milliseconds; "n/a" for a call not made.
+# ms PROGRAM KEY: the median of a microsecond figure in milliseconds.
 ms() {
     [ -s "$work/values/$1.$2" ] || { echo "-"; return; }
-    awk -v us="$(median "$1" "$2")" 'BEGIN { if (us < 0) print "n/a"; else printf "%.1f ms", us / 1000 }'
+    awk -v us="$(median "$1" "$2")" 'BEGIN { printf "%.1f ms", us / 1000 }'
 }
 
 mib() {
@@ -179,9 +179,7 @@ report() {
     echo "|---|---:|---:|---:|"
     echo "| application (QApplication; the probe also sets icon and desktop name, loads Qt's German texts) |" \
         "$(ms probe application_us) | $(ms text_floor application_us) | $(ms bare_qt application_us) |"
-    echo "| layout (TForm1 without picture and stock load) | $(ms probe layout_us) | - | - |"
-    echo "| picture (DecodeJpeg of the background) | $(ms probe picture_us) | - | - |"
-    echo "| stock load (LoadStock) | $(ms probe stock_us) | - | - |"
+    echo "| window (TForm1: controls, picture, stock load) | $(ms probe window_us) | - | - |"
     echo "| first paint (show → painted and flushed) | $(ms probe first_paint_us) |" \
         "$(ms text_floor first_paint_us) | $(ms bare_qt first_paint_us) |"
     if [ -n "$alert_line" ]; then

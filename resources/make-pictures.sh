@@ -3,8 +3,7 @@
 # icons/flaschomat.svg. The build uses the committed results; run this again
 # only after changing the design.
 #
-# The background must stay a baseline (not progressive) JFIF stream of about
-# 10 KB: the quality below was tuned for that.
+# The background is a PNG, which Qt reads without a plug-in.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,12 +31,15 @@ dots=$(awk 'BEGIN {
     -fill '#d9a53a' -draw "$dots" \
     "$work/emblem.png" -gravity center -composite \
     -fill white -colorize 70% \
-    -strip -interlace none -sampling-factor 4:2:0 -quality 93 \
-    JPEG:background.jpg
-
-# Tiny pictures for the decoder's tests: a grayscale JPEG it decodes ...
-"$convert" -size 16x8 gradient:black-white -colorspace Gray -strip -interlace none \
-    -quality 90 JPEG:../tests/media/gray-16x8.jpg
-# ... and a CMYK one, which it turns down.
-"$convert" -size 16x8 gradient:red-blue -colorspace CMYK -strip -interlace none \
-    -quality 90 JPEG:../tests/media/cmyk-16x8.jpg
+    -depth 8 PNG24:"$work/background.png"
+# It has a few hundred colours: the flat areas, the steps of the faint glow and
+# the emblem's smoothed edges. A palette of the 256 most frequent ones keeps the
+# glow and the flat areas exact and moves a few hundred edge pixels by a few
+# levels at most, with no dithering noise; Qt reads such a picture with a
+# fraction of the work an RGB one takes.
+"$convert" "$work/background.png" -format %c histogram:info:- | sort -k1,1rn -k2 |
+    head -n 256 | sed -E 's/.*(#[0-9A-Fa-f]{6}).*/xc:\1/' >"$work/palette.txt"
+mapfile -t palette <"$work/palette.txt"
+"$convert" -size 1x1 "${palette[@]}" +append "$work/palette.png"
+"$convert" "$work/background.png" +dither -remap "$work/palette.png" \
+    -strip -define png:exclude-chunks=date,time PNG8:background.png

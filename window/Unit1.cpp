@@ -1,17 +1,17 @@
 #include "Unit1.h"
+#include "ui_InfoPanel.h"
 #include "ui_Unit1.h"
 
 #include "CountAnnouncer.h"
 #include "HandlerBarrier.h"
-#include "JpegPicture.h"
 #include "LastCrateAlert.h"
+#include "PngPicture.h"
 #include "Stock.h"
 #include "StockDocument.h"
 #include "TightButtonStyle.h"
 #include "WindowAccessibility.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -23,6 +23,8 @@ namespace {
 constexpr int clientWidth = 300;
 constexpr int clientHeight = 300;
 const QColor titleBlue(0, 0, 160);
+// Below the title strip; a layout file gives the position of what it contains, not its own.
+constexpr QPoint infoPanelPosition(0, 40);
 
 QFont pixelFont(const QString& family, int pixelSize, bool bold) {
     QFont font(family);
@@ -82,11 +84,6 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     connectButton(m_ui->Button1, &TForm1::Button1Click);
     connectButton(m_ui->Button2, &TForm1::Button2Click);
     connectButton(m_ui->Button3, &TForm1::Button3Click);
-    connectButton(m_ui->Button4, &TForm1::Button4Click);
-    // Escape closes the panel as "Schließen" does. The shortcut belongs to the panel, so it is
-    // live only while the panel is shown; otherwise Escape goes to the focused control as before.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), m_ui->Panel1), &QShortcut::activated,
-            m_ui->Button4, &QPushButton::click);
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
@@ -115,18 +112,36 @@ void TForm1::applyDesignLook() {
     auto* infoStyle = new TightButtonStyle;
     infoStyle->setParent(m_ui->Button3);
     m_ui->Button3->setStyle(infoStyle);
+}
 
-    // The panel's own caption lies under the memo; the memo keeps the system's colours.
-    setColours(*m_ui->Panel1, titleBlue, Qt::black);
+// Made last, the panel lies above every other control, and its controls follow "Info" in the tab
+// order, as they did when the panel was part of the window's layout.
+TPanel& TForm1::infoPanel() {
+    if (!m_panel) {
+        auto* panel = new TPanel(this);
+        Ui::InfoPanel panelUi;
+        panelUi.setupUi(panel);
+        panel->move(infoPanelPosition);
+        // The panel's own caption lies under the memo; the memo keeps the system's colours.
+        setColours(*panel, titleBlue, Qt::black);
+        QWidget::setTabOrder(m_ui->Button3, panelUi.Button4);
+        connectButton(panelUi.Button4, &TForm1::Button4Click);
+        // Escape closes the panel as "Schließen" does. The shortcut belongs to the panel, so it is
+        // live only while the panel is shown; otherwise Escape goes to the focused control.
+        connect(new QShortcut(QKeySequence(Qt::Key_Escape), panel), &QShortcut::activated,
+                panelUi.Button4, &QPushButton::click);
+        m_panel = panel;
+        m_panelCloseButton = panelUi.Button4;
+    }
+    return *m_panel;
 }
 
 void TForm1::showBackgroundPicture() {
-    QFile file(QStringLiteral(":/background.jpg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // A picture that cannot be decoded leaves the window without it.
-    if (std::optional<QImage> picture = decodeJpeg(file.readAll()))
-        m_ui->Image1->setPixmap(QPixmap::fromImage(std::move(*picture)));
+    // A picture that cannot be read leaves the window without it. The pixmap holds it in the
+    // format the window is painted in, converted once here rather than at each paint.
+    QImage picture = readPngPicture(QStringLiteral(":/background.png"));
+    if (!picture.isNull())
+        m_ui->Image1->setPicture(QPixmap::fromImage(std::move(picture)));
 }
 
 void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {
@@ -172,18 +187,19 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    m_ui->Panel1->show();
+    infoPanel().show();
     // The focus goes with the panel: a screen reader then names the panel at once, and Escape or
     // "Schließen" is one key away.
-    m_ui->Button4->setFocus();
+    m_panelCloseButton->setFocus();
 }
 
 void TForm1::Button4Click() {
+    TPanel& panel = infoPanel();
     // Hidden with the focus inside, the panel would pass it on to "1 Kiste gekauft"; a keyboard
     // user expects it back on "Info", where the panel was opened.
-    if (m_ui->Panel1->isAncestorOf(focusWidget()))
+    if (panel.isAncestorOf(focusWidget()))
         m_ui->Button3->setFocus();
-    m_ui->Panel1->hide();
+    panel.hide();
 }
 
 // The order is the one the user sees: label, bar, then the alert, and the colour only after the

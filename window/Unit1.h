@@ -7,6 +7,7 @@
 class CountAnnouncer;
 class QPushButton;
 class StockDocument;
+class TPanel;
 struct StockDisplay;
 
 namespace Ui {
@@ -35,6 +36,7 @@ class TForm1 : public QWidget {
     void Button3Click();
     void Button4Click();
 
+    TPanel& infoPanel();
     void applyDesignLook();
     void showBackgroundPicture();
     void applyCountingResult(const StockDisplay& display);
@@ -42,5 +44,9 @@ class TForm1 : public QWidget {
 
     StockDocument& m_document;
     std::unique_ptr<Ui::TForm1> m_ui;
+    // Made at the first "Info": the window's first paint does not need the panel, and its text
+    // box is the costliest control of the window to make.
+    TPanel* m_panel = nullptr;
+    QPushButton* m_panelCloseButton = nullptr;
     CountAnnouncer* m_countAnnouncer = nullptr;
 };

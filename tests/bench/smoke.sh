@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # smoke.sh RUN_BENCH BIN_DIR: one round of each benchmark, then checks that every row of the
-# report carries a figure. A "n/a" in the picture or stock row means the timing wrappers no
-# longer reach the window's calls (a renamed function, for instance).
+# report carries a figure: a step of the program's start that no longer reports its end shows as
+# a missing figure.
 set -euo pipefail
 run_bench=$1 bin_dir=$2
 
@@ -32,7 +32,7 @@ fi
 for floor in "text floor" "bare Qt"; do
     expect "^\| \*\*probe / $floor\*\* .*\| \*\*[0-9]+\.[0-9]+ ×\*\* \| \*\*$ratio\*\* \|"
 done
-for phase in application layout picture "stock load" "first paint"; do
+for phase in application window "first paint"; do
     expect "^\| $phase \(.*\) \| $figure \|"
 done
 for phase in application "first paint"; do

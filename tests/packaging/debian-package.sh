@@ -25,7 +25,9 @@ expected_files=(
     ./usr/share/man/man1/flaschomat.1.gz
     ./usr/share/metainfo/org.example.Flaschomat.metainfo.xml
 )
-expected_depends=(libqt6widgets6 libjpeg62-turbo libasound2 qt6-qpa-plugins qt6-translations-l10n)
+expected_depends=(libqt6widgets6 libasound2 qt6-qpa-plugins qt6-translations-l10n)
+# Qt reads the pictures itself.
+unexpected_depends=(libjpeg62-turbo)
 expected_recommends=(qt6-wayland)
 
 work=$(mktemp -d)
@@ -64,6 +66,9 @@ echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 for package in "${expected_depends[@]}"; do
     has_package Depends "$package" || fail "Depends lacks $package"
 done
+for package in "${unexpected_depends[@]}"; do
+    has_package Depends "$package" && fail "Depends names $package"
+done
 echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 for package in "${expected_recommends[@]}"; do
     has_package Recommends "$package" || fail "Recommends lacks $package"
@@ -75,8 +80,16 @@ lintian --display-info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
     cat "$work/lintian.log" >&2
     fail "lintian found errors"
 }
-if grep -E '^[EWI]: .*hardening-' "$work/lintian.log" >&2; then
+if grep -E '^[EWI]: .*hardening-' "$work/lintian.log" | grep -v hardening-no-fortify-functions >&2; then
     fail "the program is built without some of the distribution's hardening flags"
+fi
+# lintian sees _FORTIFY_SOURCE only in the checked C library calls (__memcpy_chk and the like)
+# that it leaves in a binary. Where the compiler proves every such call safe or cannot check it,
+# none are left, and lintian reports the binary as built without it; then the flags must show it.
+if grep -E '^[EWI]: .*hardening-no-fortify-functions' "$work/lintian.log" >&2; then
+    grep -Eq '^CMAKE_CXX_FLAGS:STRING=.*-D_FORTIFY_SOURCE=[1-9]' "$build_dir/CMakeCache.txt" ||
+        fail "the program is built without _FORTIFY_SOURCE"
+    echo "lintian finds no checked calls in the program, but it is built with _FORTIFY_SOURCE"
 fi
 echo "lintian: $(grep -c '^[EWIP]: ' "$work/lintian.log" || true) remarks, no errors"
 

@@ -43,12 +43,17 @@ class AccessibleTreeTest : public QObject {
         QTest::newRow("Label2") << "Label2" << QAccessible::StaticText;
         QTest::newRow("Button1") << "Button1" << QAccessible::Button;
     }
+    // The panel exists once "Info" has been pressed; from then on a screen reader finds it in
+    // the window like every other control.
     void roles() {
         QFETCH(QString, name);
         QFETCH(QAccessible::Role, role);
+        click("Button3");
         QCOMPARE(accessible(name)->role(), role);
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             QCOMPARE(accessible(name)->parent(), accessible(QString()));
+            QVERIFY(accessible(QString())->indexOfChild(accessible(name)) >= 0);
+        }
     }
 
     void pictureIsLeftOut() {
@@ -150,16 +155,32 @@ class AccessibleTreeTest : public QObject {
         QCOMPARE(control<QLabel>("Label2").text(), QStringLiteral("Noch 19 Flaschen"));
     }
 
-    // With the panel closed, Escape is the focused control's as it always was.
+    // With the panel closed, Escape belongs to the focused control: nothing else reacts to it.
+    void escapeWithThePanelClosedDoesNothing_data() {
+        QTest::addColumn<bool>("openedBefore");
+        QTest::newRow("panel never opened") << false;
+        QTest::newRow("panel opened and closed") << true;
+    }
     void escapeWithThePanelClosedDoesNothing() {
+        QFETCH(bool, openedBefore);
+        if (openedBefore) {
+            click("Button3");
+            click("Button4");
+        }
         auto& button = control<QPushButton>("Button2");
         button.setFocus();
         KeyPressCounter escapes(button, Qt::Key_Escape);
-        QSignalSpy closeClicks(&control<QPushButton>("Button4"), &QPushButton::clicked);
+        auto* closeButton = m_form->findChild<QPushButton*>(QStringLiteral("Button4"));
+        QCOMPARE(closeButton != nullptr, openedBefore);
+        std::optional<QSignalSpy> closeClicks;
+        if (closeButton)
+            closeClicks.emplace(closeButton, &QPushButton::clicked);
         QTest::keyClick(&button, Qt::Key_Escape);
         QCOMPARE(escapes.count(), 1);
-        QCOMPARE(closeClicks.size(), 0);
-        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        if (closeClicks)
+            QCOMPARE(closeClicks->size(), 0);
+        if (auto* panel = m_form->findChild<QWidget*>(QStringLiteral("Panel1")))
+            QVERIFY(!panel->isVisible());
         QVERIFY(button.hasFocus());
     }
 

@@ -7,6 +7,7 @@
 #include "SignalMeasure.h"
 #include "StockFileBytes.h"
 #include "TGauge.h"
+#include "TImage.h"
 #include "TPanel.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TonesWaveform.h"
@@ -125,7 +126,7 @@ class FormTest : public QObject {
         QCOMPARE(gauge1().Progress(), 0);
         QCOMPARE(gauge1().ForeColor(), green);
         QCOMPARE(readStockFile(), QByteArray());
-        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        QVERIFY(!panelShown());
 
         QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), QByteArray(16, '\0'));
@@ -419,11 +420,15 @@ class FormTest : public QObject {
 
     void infoTwiceKeepsThePanelShown() {
         QVERIFY(openForm());
-        auto& panel = control<QWidget>("Panel1");
         click("Button3");
-        QVERIFY(panel.isVisible());
+        QVERIFY(panelShown());
         click("Button3");
-        QVERIFY(panel.isVisible());
+        QVERIFY(panelShown());
+        click("Button4");
+        QVERIFY(!panelShown());
+        click("Button3");
+        QVERIFY(panelShown());
+        QCOMPARE(m_form->findChildren<TPanel*>().size(), 1);
     }
 
     void closingThePanelLeavesTheCountAlone() {
@@ -431,10 +436,10 @@ class FormTest : public QObject {
         QVERIFY(openForm());
         click("Button2");
         click("Button3");
-        QVERIFY(control<QWidget>("Panel1").isVisible());
+        QVERIFY(panelShown());
         click("Button4");
 
-        QVERIFY(!control<QWidget>("Panel1").isVisible());
+        QVERIFY(!panelShown());
         QCOMPARE(label2().text(), CountText(5));
         QCOMPARE(gauge1().Progress(), 25);
         QCOMPARE(gauge1().ForeColor(), red);
@@ -473,7 +478,8 @@ class FormTest : public QObject {
         QCOMPARE(memo.toPlainText(), before);
     }
 
-    // Each row is named after the control it checks.
+    // Each row is named after the control it checks. The panel and its controls exist once
+    // "Info" has been pressed, so these tests press it first.
     void controlsSitWhereTheLayoutPutsThem_data() {
         QTest::addColumn<QRect>("geometry");
         QTest::newRow("Image1") << QRect(0, 0, 300, 300);
@@ -488,6 +494,7 @@ class FormTest : public QObject {
     void controlsSitWhereTheLayoutPutsThem() {
         QFETCH(QRect, geometry);
         QVERIFY(openForm());
+        click("Button3");
         QCOMPARE(taggedControl().geometry(), geometry);
     }
 
@@ -528,6 +535,7 @@ class FormTest : public QObject {
     void buttonCaptionsFit() {
         QFETCH(QString, caption);
         QVERIFY(openForm());
+        click("Button3");
         const auto& button = static_cast<QPushButton&>(taggedControl());
         QCOMPARE(button.text(), caption);
         QVERIFY(button.fontMetrics().horizontalAdvance(caption) <= button.width());
@@ -554,6 +562,7 @@ class FormTest : public QObject {
         QFETCH(int, pixelSize);
         QFETCH(bool, bold);
         QVERIFY(openForm());
+        click("Button3");
         const QFont font = taggedControl().font();
         QCOMPARE(font.family(), family);
         QCOMPARE(font.pixelSize(), pixelSize);
@@ -568,6 +577,7 @@ class FormTest : public QObject {
         QCOMPARE(title.palette().color(QPalette::WindowText), QColor(Qt::white));
         QVERIFY(label2().autoFillBackground());
         QCOMPARE(label2().palette().color(QPalette::Window), QColor(Qt::white));
+        click("Button3");
         const auto& panel = control<QWidget>("Panel1");
         QVERIFY(panel.autoFillBackground());
         QCOMPARE(panel.palette().color(QPalette::Window), QColor(0, 0, 160));
@@ -593,14 +603,27 @@ class FormTest : public QObject {
         QVERIFY(captionPixels() > 0);
     }
 
+    // The labels over the picture leave it a ragged area; each row is a point in one of its parts.
+    void backgroundPictureIsShown_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::newRow("bottom left corner") << QPoint(2, 298);
+        QTest::newRow("beside the title, below Info") << QPoint(290, 36);
+        QTest::newRow("between the buttons and the count") << QPoint(40, 150);
+        QTest::newRow("left of the count") << QPoint(10, 172);
+        QTest::newRow("right of the count") << QPoint(292, 172);
+        QTest::newRow("between the count and the bar") << QPoint(40, 240);
+    }
     void backgroundPictureIsShown() {
+        QFETCH(QPoint, point);
         QVERIFY(openForm());
-        const QPixmap picture = control<QLabel>("Image1").pixmap();
+        const QPixmap picture = control<TImage>("Image1").picture();
         QCOMPARE(picture.size(), QSize(300, 300));
-        // Below the title strip, the window shows the picture's pale pixels, not the form colour.
+        // Opaque pixels in the window's own format are copied as they are when painted.
+        QCOMPARE(picture.toImage().format(), QImage::Format_RGB32);
+        // The window shows the picture's own pale pixels there, not the form colour.
         const QImage shown = m_form->grab().toImage();
-        QCOMPARE(shown.pixelColor(2, 298), picture.toImage().pixelColor(2, 298));
-        QVERIFY(shown.pixelColor(2, 298).lightness() > 200);
+        QCOMPARE(shown.pixelColor(point), picture.toImage().pixelColor(point));
+        QVERIFY(shown.pixelColor(point).lightness() > 200);
     }
 
     void windowIsFixedAndCentred() {
@@ -618,14 +641,14 @@ class FormTest : public QObject {
 
     void controlsAreStackedInCreationOrder() {
         QVERIFY(openForm());
+        QCOMPARE(m_form->childAt(80, 80)->objectName(), QStringLiteral("Button1"));
+        click("Button3");
         QStringList order;
         for (const QObject* child : m_form->children())
             if (child->isWidgetType())
                 order.append(child->objectName());
         QCOMPARE(order, (QStringList{"Image1", "Label1", "Gauge1", "Label2", "Button1", "Button2",
                                      "Button3", "Panel1"}));
-        QCOMPARE(m_form->childAt(80, 80)->objectName(), QStringLiteral("Button1"));
-        click("Button3");
         QCOMPARE(m_form->childAt(280, 20)->objectName(), QStringLiteral("Button3"));
         QVERIFY(control<QWidget>("Panel1").isAncestorOf(m_form->childAt(80, 80)));
     }
@@ -696,6 +719,7 @@ class FormTest : public QObject {
         QFETCH(QString, accessibleName);
         QVERIFY(openForm());
         click("Button1");
+        click("Button3");
         QWidget& widget = name.isEmpty() ? *m_form : control<QWidget>(name);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
         QVERIFY(accessible);
@@ -722,6 +746,10 @@ class FormTest : public QObject {
     }
     QLabel& label2() { return control<QLabel>(QStringLiteral("Label2")); }
     TGauge& gauge1() { return control<TGauge>(QStringLiteral("Gauge1")); }
+    bool panelShown() {
+        const auto* panel = m_form->findChild<QWidget*>(QStringLiteral("Panel1"));
+        return panel && panel->isVisible();
+    }
     void click(const char* button) {
         QTest::mouseClick(&control<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
     }

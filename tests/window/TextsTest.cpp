@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -27,6 +28,7 @@ class TextsTest : public QObject {
         loadQtGermanTranslations();
         const TemporaryWorkingDirectory workingDirectory;
         FormUnderTest form;
+        form.findChild<QPushButton*>("Button3")->click(); // the memo is made with the panel
         const std::unique_ptr<QMenu> menu(
             form.findChild<QPlainTextEdit*>("Memo1")->createStandardContextMenu());
         QStringList texts;
