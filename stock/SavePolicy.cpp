@@ -1,5 +1,6 @@
 #include "SavePolicy.h"
 
+#include "FileIdentity.h"
 #include "OpenFile.h"
 #include "RewriteInPlace.h"
 #include "StockIoError.h"
@@ -33,10 +34,6 @@ bool leavesNoRoomBeside(const StockIoError& error) {
 // file system behind it.
 bool cannotBeRenamedOver(const StockIoError& error) {
     return error.systemError() == EBUSY || error.systemError() == EXDEV;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Whether a new file could take the place of the opened one under its name without anyone

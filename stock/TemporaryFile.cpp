@@ -1,11 +1,11 @@
 #include "TemporaryFile.h"
 
+#include "FileIdentity.h"
 #include "StockIoError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <random>
 #include <sys/file.h>
 
@@ -29,16 +29,6 @@ std::string randomHexDigits() {
     return digits;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Without these the file system has nothing of the kind to keep.
-bool notSupported(int error) {
-    return error == ENOTTY || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL ||
-           error == ENOSYS;
-}
-
 void removeIfStale(FileSystem& fileSystem, const std::string& name) {
     const int fd =
         fileSystem.open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
@@ -52,6 +42,14 @@ void removeIfStale(FileSystem& fileSystem, const std::string& name) {
         sameFile(opened, named))
         fileSystem.unlink(name.c_str());
     fileSystem.close(fd);
+}
+
+bool isTemporaryFileName(const std::string& name, const std::string& target) {
+    const std::string prefix = temporaryNamePrefix(target);
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + randomDigits)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace
@@ -92,7 +90,7 @@ bool TemporaryFile::lockAsOurs() {
         if (errno == EWOULDBLOCK)
             return false;
         // Without locks on this file system nobody can lock the file, so no tidy-up removes it.
-        if (errno != ENOLCK && !notSupported(errno))
+        if (errno != ENOLCK && !notSupportedHere(errno))
             throwSystemError();
     }
     struct stat named {};
@@ -129,14 +127,6 @@ void TemporaryFile::renameTo(const std::string& target) {
     m_renamed = true;
 }
 
-bool isTemporaryFileName(const std::string& name, const std::string& target) {
-    const std::string prefix = temporaryNamePrefix(target);
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + randomDigits)
-        return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& target) {
     std::vector<std::string> names;
     if (fileSystem.listDirectory(".", names) != 0)
@@ -145,25 +135,4 @@ void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& target
         if (isTemporaryFileName(name, target))
             removeIfStale(fileSystem, name);
     }
-}
-
-int inodeFlagsOf(FileSystem& fileSystem, int fd) {
-    int flags = 0;
-    if (fileSystem.getInodeFlags(fd, &flags) != 0) {
-        if (notSupported(errno))
-            return 0;
-        throwSystemError();
-    }
-    // Flags such as "uses extents" are the file system's own business, not the file's.
-    return flags & FS_FL_USER_MODIFIABLE;
-}
-
-bool hasExtendedAttributes(FileSystem& fileSystem, int fd) {
-    const ssize_t size = fileSystem.flistxattr(fd, nullptr, 0);
-    if (size < 0) {
-        if (notSupported(errno))
-            return false;
-        throwSystemError();
-    }
-    return size > 0;
 }

@@ -35,15 +35,6 @@ class TemporaryFile {
     bool m_renamed = false;
 };
 
-// Whether the name is one that TemporaryFile gives for this target.
-bool isTemporaryFileName(const std::string& name, const std::string& target);
-
 // Removes the temporary files that a save killed half-way left beside the target: those that
 // nobody holds locked. Best effort: whatever cannot be removed stays, and nothing is reported.
 void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& target);
-
-// The inode flags of an open file that chattr can set, 0 where the file system keeps none.
-// Throws StockIoError.
-int inodeFlagsOf(FileSystem& fileSystem, int fd);
-// Whether the open file carries extended attributes (ACLs among them). Throws StockIoError.
-bool hasExtendedAttributes(FileSystem& fileSystem, int fd);

@@ -1,0 +1,32 @@
+#include "FileIdentity.h"
+
+#include "OpenFile.h"
+
+#include <cerrno>
+#include <linux/fs.h>
+
+bool notSupportedHere(int error) {
+    return error == ENOTTY || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL ||
+           error == ENOSYS;
+}
+
+int inodeFlagsOf(FileSystem& fileSystem, int fd) {
+    int flags = 0;
+    if (fileSystem.getInodeFlags(fd, &flags) != 0) {
+        if (notSupportedHere(errno))
+            return 0;
+        throwSystemError();
+    }
+    // Flags such as "uses extents" are the file system's own business, not the file's.
+    return flags & FS_FL_USER_MODIFIABLE;
+}
+
+bool hasExtendedAttributes(FileSystem& fileSystem, int fd) {
+    const ssize_t size = fileSystem.flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+        if (notSupportedHere(errno))
+            return false;
+        throwSystemError();
+    }
+    return size > 0;
+}
