@@ -14,11 +14,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes cut(Bytes bytes, std::size_t size) {
-    bytes.resize(size);
-    return bytes;
-}
-
 struct FailedLoad {
     const char* name;
     Bytes stored;

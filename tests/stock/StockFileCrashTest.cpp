@@ -28,11 +28,6 @@ void PrintTo(const CrashSetup& row, std::ostream* out) {
 
 const Bytes after = encodeRecords({19, 20});
 
-Bytes cut(Bytes bytes, std::size_t size) {
-    bytes.resize(size);
-    return bytes;
-}
-
 // clang-format off
 const CrashSetup crashSetups[] = {
     {"NoFile",                   {},                              true,  false, Loss::everythingUnflushed},

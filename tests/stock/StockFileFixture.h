@@ -24,6 +24,8 @@ class InTemporaryDirectory : public testing::Test {
 
 std::vector<unsigned char> fileBytes(const std::filesystem::path& path);
 std::vector<std::string> namesIn(const std::filesystem::path& directory);
+// The first size bytes, as a file cut short would hold them.
+std::vector<unsigned char> cut(std::vector<unsigned char> bytes, std::size_t size);
 
 // Runs the check in a child process and returns its exit status (or 128 + signal). The child
 // drops root rights first when it has them, so that permission bits apply to it.

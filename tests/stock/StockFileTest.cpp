@@ -24,11 +24,6 @@ void PrintTo(const LoadCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-std::vector<unsigned char> cut(std::vector<unsigned char> bytes, std::size_t size) {
-    bytes.resize(size);
-    return bytes;
-}
-
 // The state before loading is (7, 7), so that what the file leaves untouched shows.
 const LoadCase loadCases[] = {
     {"Empty", {}, {0, 0}, 0},
