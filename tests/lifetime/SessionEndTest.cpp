@@ -46,8 +46,6 @@ bool catchesSignal(qint64 pid, int signalNumber) {
 
 enum class Ending { stopSignal, logout, quit, displayLost };
 
-const QByteArray noStockFile = "<no stock file>";
-
 } // namespace
 
 class SessionEndTest : public QObject {

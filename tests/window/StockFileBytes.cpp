@@ -27,7 +27,7 @@ void writeStockFile(const QByteArray& bytes) {
 QByteArray readStockFile() {
     QFile file(stockFileName);
     if (!file.open(QIODevice::ReadOnly))
-        return "<no stock file>";
+        return noStockFile;
     return file.readAll();
 }
 
