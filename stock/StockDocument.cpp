@@ -68,6 +68,11 @@ StockState StockDocument::state() const {
 void StockDocument::saveLocked() {
     SaveStock(m_state, m_fileSystem);
     m_unsaved = false;
-    // What a save killed half-way left behind; this one has just shown that saving works here.
-    removeStaleTemporaryFiles(m_fileSystem, stockFileName);
+    // What a save killed half-way in an earlier run left behind; this one has just shown that
+    // saving works here. Once a run is enough: the directory may be a large home directory, and
+    // the program saves after every click.
+    if (!m_tidiedUp) {
+        removeStaleTemporaryFiles(m_fileSystem, stockFileName);
+        m_tidiedUp = true;
+    }
 }

@@ -52,4 +52,5 @@ class StockDocument {
     bool m_loadedWhole = false;
     bool m_unsaved = false;
     bool m_discarded = false;
+    bool m_tidiedUp = false;
 };
