@@ -4,13 +4,25 @@
 #include "ErrorBox.h"
 #include "QtTranslations.h"
 #include "SessionEndSaver.h"
+#include "ShutdownDeadline.h"
 #include "StartObserver.h"
 #include "StockDocument.h"
 #include "Unit1.h"
 
 #include <QApplication>
 
+#include <chrono>
+
+namespace {
+
+// Far beyond what the clean-up takes, even under the sanitizers on a busy machine.
+constexpr std::chrono::seconds teardownLimit{5};
+
+} // namespace
+
 int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
+    // Declared first, so that it watches the destructors of everything below.
+    ShutdownDeadline teardownDeadline(teardownLimit);
     QApplication Application(argc, argv);
     prepareApplication();
     loadQtGermanTranslations();
@@ -24,5 +36,7 @@ int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
     if (observer)
         observer->windowCreated(Form1);
     Form1.show();
-    return QApplication::exec();
+    const int exitStatus = QApplication::exec();
+    teardownDeadline.start(exitStatus);
+    return exitStatus;
 }
