@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -243,6 +244,11 @@ class PlantedLink : public InTemporaryDirectory, public testing::WithParamInterf
         InTemporaryDirectory::SetUp();
         if (::geteuid() != root)
             GTEST_SKIP() << "planting a link as another user needs root";
+        // The setting is the whole system's: the rows run as separate processes, side by side,
+        // so each holds a lock on it from setting it until it is restored.
+        m_settingLock = ::open(protectedSymlinks, O_RDONLY | O_CLOEXEC);
+        ASSERT_NE(m_settingLock, -1) << std::strerror(errno);
+        ASSERT_EQ(::flock(m_settingLock, LOCK_EX), 0) << std::strerror(errno);
         m_savedSetting = fileBytes(protectedSymlinks);
         if (m_savedSetting != std::vector<unsigned char>{'1', '\n'}) {
             writeFileBytes(protectedSymlinks, {'1', '\n'});
@@ -254,10 +260,13 @@ class PlantedLink : public InTemporaryDirectory, public testing::WithParamInterf
     void TearDown() override {
         if (m_restore)
             writeFileBytes(protectedSymlinks, m_savedSetting);
+        if (m_settingLock != -1)
+            ::close(m_settingLock);
         InTemporaryDirectory::TearDown();
     }
 
     static constexpr const char* protectedSymlinks = "/proc/sys/fs/protected_symlinks";
+    int m_settingLock = -1;
     std::vector<unsigned char> m_savedSetting;
     bool m_restore = false;
 };
