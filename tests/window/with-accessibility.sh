@@ -23,10 +23,7 @@ source "$(dirname "$0")/../../scripts/headless.sh"
 runtime=$(mktemp -d)
 launcher_pid=
 cleanup() {
-    if [ -n "$launcher_pid" ]; then
-        kill "$launcher_pid" 2>/dev/null || true
-        wait "$launcher_pid" 2>/dev/null || true
-    fi
+    end_child "$launcher_pid"
     xvfb_stop
     rm -rf "$runtime"
 }
