@@ -5,6 +5,16 @@
 #include <cerrno>
 #include <linux/fs.h>
 
+bool stillUnderName(FileSystem& fileSystem, const std::string& name, const struct stat& opened) {
+    struct stat named {};
+    if (fileSystem.stat(name.c_str(), &named) != 0) {
+        if (errno == ENOENT)
+            return false;
+        throwSystemError();
+    }
+    return sameFile(named, opened);
+}
+
 bool notSupportedHere(int error) {
     return error == ENOTTY || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL ||
            error == ENOSYS;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -27,6 +28,8 @@ class FileSystem {
     // The inode flags that chattr sets (ioctl FS_IOC_GETFLAGS).
     virtual int getInodeFlags(int fd, int* flags) = 0;
     virtual int flock(int fd, int operation) = 0;
+    // fcntl with a record-lock command (F_OFD_SETLK and friends).
+    virtual int fcntlLock(int fd, int command, struct flock* range) = 0;
     virtual int rename(const char* from, const char* to) = 0;
     virtual int unlink(const char* path) = 0;
     // The names in a directory, "." and ".." left out (opendir and readdir).

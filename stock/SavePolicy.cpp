@@ -134,13 +134,29 @@ bool isLink(FileSystem& fileSystem, const std::string& name) {
     return S_ISLNK(named.st_mode);
 }
 
+// However busy the other writers, a name does not change hands this often within one save.
+constexpr int maxOpenTries = 100;
+
+// The file under the name, opened for writing (made where a link leads nowhere), or nothing when
+// there is none. Another program may rename a new file over the name while it is being opened:
+// bytes written to the old file would be lost, so it is opened again.
+std::optional<OpenFile> openUnderName(FileSystem& fileSystem, const std::string& name) {
+    for (int attempt = 1;; ++attempt) {
+        std::optional<OpenFile> existing = openExisting(fileSystem, name);
+        if (!existing && isLink(fileSystem, name))
+            existing.emplace(fileSystem, name, O_WRONLY | O_CREAT | O_NOCTTY, 0666);
+        if (!existing || stillUnderName(fileSystem, name, existing->status()))
+            return existing;
+        if (attempt == maxOpenTries)
+            throw errorFromErrno(EAGAIN);
+    }
+}
+
 } // namespace
 
 void saveCarefully(FileSystem& fileSystem, const std::string& name,
                    std::span<const unsigned char> bytes) {
-    std::optional<OpenFile> existing = openExisting(fileSystem, name);
-    if (!existing && isLink(fileSystem, name))
-        existing.emplace(fileSystem, name, O_WRONLY | O_CREAT | O_NOCTTY, 0666);
+    std::optional<OpenFile> existing = openUnderName(fileSystem, name);
     if (!existing) {
         createAnew(fileSystem, name, bytes);
         return;

@@ -123,3 +123,33 @@ StockDisplay TakeBottle(StockState& state) {
         display.BarColour = clRed;
     return display;
 }
+
+namespace {
+
+// Whether one of the takes from `from` down to `to`, a bottle at a time, left exactly `level`.
+bool takesLandedOn(double level, double from, double to) {
+    const double steps = from - level;
+    return to <= level && steps >= 1 && std::isfinite(steps) && std::floor(steps) == steps;
+}
+
+} // namespace
+
+StockDisplay StoredChangeDisplay(const StockState& shown, const StockState& stored) {
+    const bool bought =
+        stored.FullCount != shown.FullCount || stored.BottleCount > shown.BottleCount;
+    const double takenFrom = bought ? stored.FullCount : shown.BottleCount;
+    const bool taken = stored.BottleCount < takenFrom;
+
+    StockDisplay display;
+    display.LabelText = taken && !(stored.BottleCount >= 1) ? std::string(noBeerText)
+                                                            : CountText(stored.BottleCount);
+    if (const auto percent = PercentLeft(stored))
+        display.BarPercent = toBarPercent(*percent);
+    if (taken && takesLandedOn(redLevel, takenFrom, stored.BottleCount))
+        display.BarColour = clRed;
+    else if (taken && takesLandedOn(yellowLevel, takenFrom, stored.BottleCount))
+        display.BarColour = clYellow;
+    else if (bought)
+        display.BarColour = clGreen;
+    return display;
+}

@@ -29,3 +29,10 @@ std::optional<std::int64_t> PercentLeft(const StockState& state);
 StockDisplay StartupDisplay(const StockState& state);
 StockDisplay BuyCrate(StockState& state);
 StockDisplay TakeBottle(StockState& state);
+
+// What the window changes when another copy of the program has changed the stock from what it
+// shows to what is stored now: what it would show had it made those changes itself, as far as
+// the two states tell. A new 100 % mark or more bottles say that a crate was bought; the takes
+// since then run down from there. It never raises the alert, and it never fails: where the bar
+// value cannot be computed, the bar is left as it is.
+StockDisplay StoredChangeDisplay(const StockState& shown, const StockState& stored);

@@ -2,8 +2,25 @@
 
 #include "Stock.h"
 #include "StockFile.h"
+#include "StockFileLock.h"
+#include "StockFormat.h"
 #include "StockIoError.h"
 #include "TemporaryFile.h"
+
+#include <cerrno>
+
+namespace {
+
+// A read to show another copy's save waits less than a change does: that copy saves again, and
+// its save brings another read, long before a stopped copy lets go of the file.
+constexpr std::chrono::milliseconds refreshLockWaitLimit{100};
+
+// Bit for bit, as they are stored: a count that is not a number equals itself here.
+bool sameNumbers(const StockState& a, const StockState& b) {
+    return encodeStock(a) == encodeStock(b);
+}
+
+} // namespace
 
 StockDocument::StockDocument(FileSystem& fileSystem) : m_fileSystem(fileSystem) {}
 
@@ -12,7 +29,7 @@ void StockDocument::load() {
     m_loadedWhole = false;
     LoadStock(m_state, m_fileSystem);
     m_loadedWhole = true;
-    m_unsaved = false;
+    m_unsaved.clear();
 }
 
 StockDisplay StockDocument::startupDisplay() const {
@@ -20,33 +37,52 @@ StockDisplay StockDocument::startupDisplay() const {
     return StartupDisplay(m_state);
 }
 
-StockDisplay StockDocument::change(StockDisplay (*operation)(StockState&)) {
+StockDisplay StockDocument::change(Operation operation) {
     const std::lock_guard lock(m_lock);
-    m_unsaved = true;
-    return operation(m_state);
+    Saved shown{m_state, {}};
+    shown.display = operation(shown.state);
+    m_unsaved.push_back(operation);
+    if (!m_discarded) {
+        try {
+            const std::optional<Saved> saved = saveUnderLock(shown);
+            if (saved)
+                return saved->display;
+        } catch (const StockIoError&) {
+            // Kept as an unsaved action; see change().
+        }
+    }
+    m_state = shown.state;
+    return shown.display;
 }
 
-bool StockDocument::trySaveChanges() {
+std::optional<StockDisplay> StockDocument::refresh() {
     const std::lock_guard lock(m_lock);
-    if (!m_unsaved || m_discarded)
-        return !m_unsaved;
+    StockState stored;
     try {
-        saveLocked();
+        StockFileLock fileLock(m_fileSystem, stockFileName, LockPurpose::read,
+                               refreshLockWaitLimit);
+        readStock(m_fileSystem, fileLock.file(), stored);
     } catch (const StockIoError&) {
-        return false;
+        return std::nullopt;
     }
-    return true;
+    for (const Operation operation : m_unsaved)
+        operation(stored);
+    if (sameNumbers(stored, m_state))
+        return std::nullopt;
+    const StockDisplay display = StoredChangeDisplay(m_state, stored);
+    m_state = stored;
+    return display;
 }
 
 void StockDocument::saveChanges() {
     const std::lock_guard lock(m_lock);
-    if (m_unsaved && !m_discarded)
+    if (!m_unsaved.empty() && !m_discarded)
         saveLocked();
 }
 
 void StockDocument::saveForClose() {
     const std::lock_guard lock(m_lock);
-    if ((m_unsaved || m_loadedWhole) && !m_discarded)
+    if ((!m_unsaved.empty() || m_loadedWhole) && !m_discarded)
         saveLocked();
 }
 
@@ -57,7 +93,7 @@ void StockDocument::discardChanges() {
 
 bool StockDocument::hasUnsavedChanges() const {
     const std::lock_guard lock(m_lock);
-    return m_unsaved;
+    return !m_unsaved.empty();
 }
 
 StockState StockDocument::state() const {
@@ -66,8 +102,42 @@ StockState StockDocument::state() const {
 }
 
 void StockDocument::saveLocked() {
-    SaveStock(m_state, m_fileSystem);
-    m_unsaved = false;
+    saveUnderLock({m_state, {}});
+}
+
+// One read-change-write under the file's lock: the unsaved actions are replayed on the stock as
+// stored, and the result is written. A file that cannot be read (cut short by hand, say) takes
+// the stock shown instead, as it took a click after a failed load, but only when there is an
+// action to save: nothing unread is ever written back unasked. Returns what was written.
+std::optional<StockDocument::Saved> StockDocument::saveUnderLock(const Saved& shown) {
+    std::optional<StockFileLock> fileLock;
+    try {
+        fileLock.emplace(m_fileSystem, stockFileName, LockPurpose::write);
+    } catch (const StockIoError& error) {
+        // Without a file there is nothing to lock; the save makes it anew.
+        if (error.systemError() != ENOENT)
+            throw;
+    }
+    std::optional<Saved> result;
+    if (fileLock) {
+        try {
+            Saved replayed{{}, {}};
+            readStock(m_fileSystem, fileLock->file(), replayed.state);
+            for (const Operation operation : m_unsaved)
+                replayed.display = operation(replayed.state);
+            result = replayed;
+        } catch (const StockIoError&) {
+        }
+    }
+    if (!result) {
+        if (m_unsaved.empty())
+            return std::nullopt;
+        result = shown;
+    }
+    SaveStock(result->state, m_fileSystem);
+
+    m_state = result->state;
+    m_unsaved.clear();
     // What a save killed half-way in an earlier run left behind; this one has just shown that
     // saving works here. Once a run is enough: the directory may be a large home directory, and
     // the program saves after every click.
@@ -75,4 +145,5 @@ void StockDocument::saveLocked() {
         removeStaleTemporaryFiles(m_fileSystem, stockFileName);
         m_tidiedUp = true;
     }
+    return result;
 }

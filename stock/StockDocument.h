@@ -5,15 +5,25 @@
 #include "StockState.h"
 
 #include <mutex>
+#include <optional>
+#include <vector>
 
-// The stock as a document: the one StockState of the run, whether it has changed since it was
-// last read or written, and its file. Every change the user makes goes through here, and so
-// does every save, on whatever way the program ends.
+// The stock as a document: the StockState the window shows, the user's changes that are not
+// saved yet, and the file. Every change the user makes goes through here, and so does every
+// save, on whatever way the program ends.
+//
+// Other copies of the program may share the file. So a change is applied to the stock as it is
+// stored, in one read-change-write under a lock on the file, and saved at once; a change that
+// could not be saved is kept as the action the user made, and replayed on the stock as stored
+// when it is saved later. Nothing the document writes is older than what it read under the
+// same lock.
 //
 // The program may have to save from a thread of the toolkit's own when the display goes away,
 // so every member function may be called from any thread.
 class StockDocument {
   public:
+    using Operation = StockDisplay (*)(StockState&);
+
     explicit StockDocument(FileSystem& fileSystem = systemFileSystem());
     StockDocument(const StockDocument&) = delete;
     StockDocument& operator=(const StockDocument&) = delete;
@@ -23,19 +33,24 @@ class StockDocument {
     void load();
     StockDisplay startupDisplay() const;
 
-    // Applies one of the user's actions (BuyCrate, TakeBottle). From then on the stock has
-    // changes that are not saved, also when the action stopped with a failure.
-    StockDisplay change(StockDisplay (*operation)(StockState&));
+    // Applies one of the user's actions (BuyCrate, TakeBottle) to the stock as stored and saves
+    // the result; returns what the window shows now. When the file cannot be read, the action is
+    // applied to the stock shown. When it cannot be locked in time or written, the action is
+    // applied to the stock shown and stays unsaved, without a word: it is tried again with the
+    // next action, when the program ends and when the window closes, which shows the error.
+    StockDisplay change(Operation operation);
 
-    // Saves the changes, if any, right after they were made. A failure is not reported: the
-    // changes stay unsaved and are saved with the next change, when the program ends or when
-    // the window closes. Returns whether everything is saved.
-    bool trySaveChanges();
-    // For the ways the program ends other than closing the window: saves the changes, if any.
-    // Throws StockIoError.
+    // Reads the stock as stored, with the unsaved actions applied to it. When that differs from
+    // what the window shows (another copy has saved), returns what the window changes to show
+    // it. Quiet: a file that cannot be read or locked now leaves everything as it is.
+    std::optional<StockDisplay> refresh();
+
+    // For the ways the program ends other than closing the window: saves the unsaved actions,
+    // if any. Throws StockIoError.
     void saveChanges();
-    // For closing the window: saves the stock, unless the load failed and nothing has changed
-    // since, so that a file that could not be read is left as it is. Throws StockIoError.
+    // For closing the window: saves the unsaved actions, and otherwise writes the stock back as
+    // stored; after a failed load with nothing changed since, the file is left as it is. Throws
+    // StockIoError.
     void saveForClose();
     // The user ends the program without saving: nothing is written from now on.
     void discardChanges();
@@ -44,13 +59,19 @@ class StockDocument {
     StockState state() const;
 
   private:
+    struct Saved {
+        StockState state;
+        StockDisplay display; // of the last unsaved action
+    };
+
+    std::optional<Saved> saveUnderLock(const Saved& shown);
     void saveLocked();
 
     mutable std::mutex m_lock;
     FileSystem& m_fileSystem;
     StockState m_state;
+    std::vector<Operation> m_unsaved;
     bool m_loadedWhole = false;
-    bool m_unsaved = false;
     bool m_discarded = false;
     bool m_tidiedUp = false;
 };

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "OpenFile.h"
 #include "SavePolicy.h"
+#include "StockFileLock.h"
 #include "StockFormat.h"
 #include "StockIoError.h"
 
@@ -37,10 +38,14 @@ void LoadStock(StockState& state, FileSystem& fileSystem) {
         OpenFile(fileSystem, stockFileName, O_WRONLY | O_CREAT | O_NOCTTY, 0666).close();
     }
 
-    // Opened for writing too, so that a file the program could not save later already fails now.
-    OpenFile file(fileSystem, stockFileName, O_RDWR | O_NOCTTY);
-    info = file.status();
-    const auto records = info.st_size / static_cast<off_t>(stockRecordBytes);
+    // Locked, so that another copy's save is not read half-way.
+    StockFileLock lock(fileSystem, stockFileName, LockPurpose::read);
+    readStock(fileSystem, lock.file(), state);
+    lock.file().close();
+}
+
+void readStock(FileSystem& fileSystem, const OpenFile& file, StockState& state) {
+    const auto records = file.status().st_size / static_cast<off_t>(stockRecordBytes);
     if (records < 1) {
         state.BottleCount = 0;
         state.FullCount = 0;
@@ -48,7 +53,6 @@ void LoadStock(StockState& state, FileSystem& fileSystem) {
         state.BottleCount = readRecord(fileSystem, file.fd());
         state.FullCount = readRecord(fileSystem, file.fd());
     }
-    file.close();
 }
 
 void SaveStock(const StockState& state, FileSystem& fileSystem) {

@@ -3,6 +3,7 @@
 #include "StockState.h"
 
 class FileSystem;
+class OpenFile;
 
 inline constexpr const char* stockFileName = "daten.dat";
 
@@ -10,6 +11,8 @@ inline constexpr const char* stockFileName = "daten.dat";
 // is none. Throws StockIoError; fields read before a failure keep their new values.
 void LoadStock(StockState& state);
 void LoadStock(StockState& state, FileSystem& fileSystem);
+// The reading part of LoadStock, on a stock file opened at its start. Throws StockIoError.
+void readStock(FileSystem& fileSystem, const OpenFile& file, StockState& state);
 
 // Writes the two numbers to "daten.dat" as careful editors save (see saveCarefully): the file
 // holds the old numbers or the new ones whatever happens, and keeps its links, owner, group,

@@ -46,6 +46,10 @@ StockIoError diskFullError() {
     return {diskFullCode, "Disk full"};
 }
 
+StockIoError stockLockedError() {
+    return {EWOULDBLOCK, "File locked by another program", EWOULDBLOCK};
+}
+
 StockIoError errorFromErrno(int systemError) {
     CodeAndText described = describe(systemError);
     return {described.code, described.text, systemError};

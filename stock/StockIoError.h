@@ -22,5 +22,7 @@ inline constexpr int diskFullCode = 101;
 
 StockIoError readBeyondEndError();
 StockIoError diskFullError();
+// Another copy of the program held the stock file locked for longer than a click may wait.
+StockIoError stockLockedError();
 // The error for a failed system call, from its errno.
 StockIoError errorFromErrno(int systemError);

@@ -34,6 +34,9 @@ class PosixFileSystem final : public FileSystem {
     }
     int getInodeFlags(int fd, int* flags) override { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); }
     int flock(int fd, int operation) override { return ::flock(fd, operation); }
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        return ::fcntl(fd, command, range);
+    }
     int rename(const char* from, const char* to) override { return std::rename(from, to); }
     int unlink(const char* path) override { return ::unlink(path); }
 

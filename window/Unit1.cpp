@@ -211,10 +211,6 @@ void TForm1::applyCountingResult(const StockDisplay& display) {
     }
     if (display.BarPercent)
         m_ui->Gauge1->setProgress(*display.BarPercent);
-    // Saved at once, so that a crash or a power cut loses no click. A failure stays quiet here:
-    // the change stays unsaved and is tried again with the next click, when the program ends
-    // and when the window closes, which shows the error.
-    m_document.trySaveChanges();
     raiseFailure(display);
     if (display.LastCrateAlert)
         runLastCrateAlert(*this);

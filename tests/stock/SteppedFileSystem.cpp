@@ -66,6 +66,10 @@ int SteppedFileSystem::flock(int fd, int operation) {
     return beforeStep() ? m_system.flock(fd, operation) : -1;
 }
 
+int SteppedFileSystem::fcntlLock(int fd, int command, struct flock* range) {
+    return beforeStep() ? m_system.fcntlLock(fd, command, range) : -1;
+}
+
 int SteppedFileSystem::rename(const char* from, const char* to) {
     return beforeStep() ? m_system.rename(from, to) : -1;
 }

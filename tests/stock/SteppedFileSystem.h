@@ -25,6 +25,7 @@ class SteppedFileSystem : public FileSystem {
     ssize_t flistxattr(int fd, char* names, size_t size) override;
     int getInodeFlags(int fd, int* flags) override;
     int flock(int fd, int operation) override;
+    int fcntlLock(int fd, int command, struct flock* range) override;
     int rename(const char* from, const char* to) override;
     int unlink(const char* path) override;
     int listDirectory(const char* path, std::vector<std::string>& names) override;

@@ -53,18 +53,18 @@ TEST_P(AfterAFailedLoad, NothingIsWrittenWithoutAChange) {
 
     document.saveChanges();
     document.saveForClose();
-    EXPECT_TRUE(document.trySaveChanges());
+    EXPECT_FALSE(document.hasUnsavedChanges());
     EXPECT_EQ(fileBytes(stockFileName), GetParam().stored);
 }
 
-// A click after it is saved, with what the window now shows.
+// A click after it is saved at once, with what the window now shows.
 TEST_P(AfterAFailedLoad, AChangeIsSavedAsShown) {
     SwitchedFileSystem fileSystem;
     StockDocument document(fileSystem);
     loadFailing(document, fileSystem);
 
     document.change(BuyCrate);
-    EXPECT_TRUE(document.trySaveChanges());
+    EXPECT_FALSE(document.hasUnsavedChanges());
     const StockState state = document.state();
     EXPECT_EQ(state.BottleCount, state.FullCount);
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({state.BottleCount, state.FullCount}));
@@ -91,10 +91,9 @@ TEST_F(Document, TidiesUpOnceARun) {
     ListingCounter fileSystem;
     StockDocument document(fileSystem);
     document.load();
-    for (int click = 0; click < 3; ++click) {
+    for (int click = 0; click < 3; ++click)
         document.change(BuyCrate);
-        EXPECT_TRUE(document.trySaveChanges());
-    }
+    EXPECT_FALSE(document.hasUnsavedChanges());
     document.saveForClose();
     EXPECT_EQ(fileSystem.listings, 1);
     EXPECT_EQ(namesIn(m_directory), std::vector<std::string>{"daten.dat"});
@@ -108,8 +107,6 @@ TEST_F(Document, EveryChangeIsSavedAtOnce) {
          {std::pair<Operation, StockState>{BuyCrate, {20, 20}},
           std::pair<Operation, StockState>{TakeBottle, {19, 20}}}) {
         document.change(operation);
-        EXPECT_TRUE(document.hasUnsavedChanges());
-        EXPECT_TRUE(document.trySaveChanges());
         EXPECT_FALSE(document.hasUnsavedChanges());
         EXPECT_EQ(fileBytes(stockFileName),
                   encodeRecords({expected.BottleCount, expected.FullCount}));
@@ -125,7 +122,6 @@ TEST_F(Document, AFailedSaveIsTriedAgainLater) {
 
     fileSystem.breakWith(EIO);
     document.change(BuyCrate);
-    EXPECT_FALSE(document.trySaveChanges());
     EXPECT_TRUE(document.hasUnsavedChanges());
     EXPECT_THROW(document.saveChanges(), StockIoError);
     try {
@@ -138,7 +134,7 @@ TEST_F(Document, AFailedSaveIsTriedAgainLater) {
 
     fileSystem.repair();
     document.change(TakeBottle);
-    EXPECT_TRUE(document.trySaveChanges());
+    EXPECT_FALSE(document.hasUnsavedChanges());
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
 }
 
@@ -160,7 +156,7 @@ TEST_F(Document, NothingIsWrittenOnceTheChangesAreDiscarded) {
     document.load();
     fileSystem.breakWith(ENOSPC);
     document.change(BuyCrate);
-    EXPECT_FALSE(document.trySaveChanges());
+    EXPECT_TRUE(document.hasUnsavedChanges());
     fileSystem.repair();
 
     document.discardChanges();
