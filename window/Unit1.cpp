@@ -8,6 +8,7 @@
 #include "PngPicture.h"
 #include "Stock.h"
 #include "StockDocument.h"
+#include "StockFileWatcher.h"
 #include "TightButtonStyle.h"
 #include "WindowAccessibility.h"
 
@@ -88,6 +89,10 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
     runHandler(this, [this] { FormCreate(); });
+
+    // Other copies of the program may share the stock file: the window shows what they save.
+    connect(new StockFileWatcher(this), &StockFileWatcher::stockFileMayHaveChanged, this,
+            [this] { runHandler(this, [this] { showStoredStock(); }); });
 }
 
 TForm1::~TForm1() = default;
@@ -164,6 +169,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
 }
 
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        runHandler(this, [this] { showStoredStock(); });
+    QWidget::changeEvent(event);
+}
+
 void TForm1::FormCreate() {
     m_document.load();
     const StockDisplay display = m_document.startupDisplay();
@@ -216,4 +227,19 @@ void TForm1::applyCountingResult(const StockDisplay& display) {
         runLastCrateAlert(*this);
     if (display.BarColour)
         m_ui->Gauge1->setForeColor(toQColor(*display.BarColour));
+}
+
+// Another copy of the program has saved: the window shows the stock as stored, as it would had it
+// made those changes itself, but without the alert and without a word to a screen reader, whose
+// user is busy with something else. The label's accessible text follows the label.
+void TForm1::showStoredStock() {
+    const std::optional<StockDisplay> display = m_document.refresh();
+    if (!display)
+        return;
+    if (display->LabelText)
+        setLabelText(*m_ui->Label2, QString::fromStdString(*display->LabelText));
+    if (display->BarPercent)
+        m_ui->Gauge1->setProgress(*display->BarPercent);
+    if (display->BarColour)
+        m_ui->Gauge1->setForeColor(toQColor(*display->BarColour));
 }

@@ -27,6 +27,7 @@ class TForm1 : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void FormCreate();
@@ -40,6 +41,7 @@ class TForm1 : public QWidget {
     void applyDesignLook();
     void showBackgroundPicture();
     void applyCountingResult(const StockDisplay& display);
+    void showStoredStock();
     void connectButton(QPushButton* button, void (TForm1::*handler)());
 
     StockDocument& m_document;

@@ -1,9 +1,11 @@
 #include "PowerCutFileSystem.h"
 #include "RowName.h"
+#include "StockDocument.h"
 #include "StockFile.h"
 #include "StockFileFixture.h"
 #include "StockIoError.h"
 
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -89,31 +91,50 @@ class PowerCut : public InTemporaryDirectory, public testing::WithParamInterface
             EXPECT_EQ(fileBytes("other.dat"), onDisk);
         }
     }
+
+    // The power fails before each step of the save in turn, until a save goes through.
+    void cutAtEveryStep(const std::function<void(FileSystem&)>& save) {
+        int step = 1;
+        for (; step <= maxSteps; ++step) {
+            SCOPED_TRACE("power cut before step " + std::to_string(step));
+            prepare();
+            PowerCutFileSystem fileSystem(step, GetParam().loss);
+            bool saved = false;
+            try {
+                save(fileSystem);
+                saved = true;
+            } catch (const StockIoError& error) {
+                EXPECT_TRUE(fileSystem.cut()) << error.what();
+            }
+            if (!fileSystem.cut()) {
+                ASSERT_TRUE(saved);
+                fileSystem.cutNow();
+                expectEveryNameHolds(after);
+                break;
+            }
+            expectOldOrNew();
+        }
+        EXPECT_GT(step, 3) << "saving takes more steps than that";
+        EXPECT_LE(step, maxSteps);
+    }
 };
 
 TEST_P(PowerCut, LeavesTheOldFileOrTheNewOne) {
-    int step = 1;
-    for (; step <= maxSteps; ++step) {
-        SCOPED_TRACE("power cut before step " + std::to_string(step));
-        prepare();
-        PowerCutFileSystem fileSystem(step, GetParam().loss);
-        bool saved = false;
-        try {
-            SaveStock({19, 20}, fileSystem);
-            saved = true;
-        } catch (const StockIoError& error) {
-            EXPECT_TRUE(fileSystem.cut()) << error.what();
-        }
-        if (!fileSystem.cut()) {
-            ASSERT_TRUE(saved);
-            fileSystem.cutNow();
-            expectEveryNameHolds(after);
-            break;
-        }
-        expectOldOrNew();
-    }
-    EXPECT_GT(step, 3) << "saving takes more steps than that";
-    EXPECT_LE(step, maxSteps);
+    cutAtEveryStep([](FileSystem& fileSystem) { SaveStock({19, 20}, fileSystem); });
+}
+
+// The same for a click, which reads the stock as stored under the file's lock before it saves.
+// A click whose save failed stays unsaved; the close then reports the failure.
+TEST_P(PowerCut, LeavesTheOldFileOrTheNewOneAfterAClick) {
+    cutAtEveryStep([](FileSystem& fileSystem) {
+        StockDocument document(fileSystem);
+        document.change([](StockState& state) {
+            state = {19, 20};
+            return StockDisplay{};
+        });
+        if (document.hasUnsavedChanges())
+            document.saveChanges();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PowerCut, testing::ValuesIn(crashSetups), RowName());

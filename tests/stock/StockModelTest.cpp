@@ -198,4 +198,59 @@ TEST_P(HandMadeFile, SurvivesEveryOperation) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, HandMadeFile, testing::ValuesIn(handMadeCases), RowName());
 
+TEST_P(HandMadeFile, ShowsAnotherCopysSaveWithoutFailing) {
+    for (const StockState& shown : {StockState{20, 20}, GetParam().state}) {
+        const StockDisplay display = StoredChangeDisplay(shown, GetParam().state);
+        EXPECT_TRUE(display.LabelText.has_value());
+        EXPECT_FALSE(display.Failure.has_value());
+        EXPECT_FALSE(display.LastCrateAlert);
+    }
+}
+
+// What a window shows of another copy's save: what it would show had it made those changes
+// itself, as far as the two states tell.
+struct StoredChangeCase {
+    const char* name;
+    StockState shown;
+    StockState stored;
+    const char* label;
+    std::optional<std::int32_t> bar;
+    std::optional<Colour> colour;
+};
+
+void PrintTo(const StoredChangeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// clang-format off
+const StoredChangeCase storedChangeCases[] = {
+    {"OneTaken",                 {20, 20}, {19, 20},  "Noch 19 Flaschen",   95,  {}},
+    {"TakenOntoYellow",          {12, 20}, {10, 20},  "Noch 10 Flaschen",   50,  clYellow},
+    {"TakenPastYellow",          {12, 20}, {8, 20},   "Noch 8 Flaschen",    40,  clYellow},
+    {"TakenPastRed",             {12, 20}, {3, 20},   "Noch 3 Flaschen",    15,  clRed},
+    {"TakenBelowYellowOnly",     {9, 20},  {7, 20},   "Noch 7 Flaschen",    35,  {}},
+    {"LastOneTaken",             {1, 20},  {0, 20},   "Kein Bier mehr da!", 0,   {}},
+    {"Bought",                   {3, 20},  {23, 23},  "Noch 23 Flaschen",   100, clGreen},
+    {"BoughtAndTakenPastYellow", {3, 20},  {9, 23},   "Noch 9 Flaschen",    39,  clYellow},
+    {"BoughtAndTakenEmpty",      {3, 20},  {0, 23},   "Kein Bier mehr da!", 0,   clRed},
+    {"BoughtAndTakenSome",       {3, 20},  {21, 23},  "Noch 21 Flaschen",   91,  clGreen},
+    {"FractionalPastTheLevels",  {12.5, 20}, {4.5, 20}, "Noch 4.5 Flaschen", 22, {}},
+    {"NoFullMarkYet",            {0, 0},   {19, 0},   "Noch 19 Flaschen",   {},  clGreen},
+};
+// clang-format on
+
+class StoredChange : public testing::TestWithParam<StoredChangeCase> {};
+
+TEST_P(StoredChange, ShowsWhatTheWindowWouldHaveShown) {
+    const StoredChangeCase& row = GetParam();
+    const StockDisplay display = StoredChangeDisplay(row.shown, row.stored);
+    EXPECT_EQ(display.LabelText, row.label);
+    EXPECT_EQ(display.BarPercent, row.bar);
+    EXPECT_EQ(display.BarColour, row.colour);
+    EXPECT_FALSE(display.LastCrateAlert);
+    EXPECT_FALSE(display.Failure.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoredChange, testing::ValuesIn(storedChangeCases), RowName());
+
 } // namespace

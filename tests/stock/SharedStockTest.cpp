@@ -1,0 +1,324 @@
+#include "RowName.h"
+#include "SteppedFileSystem.h"
+#include "Stock.h"
+#include "StockDocument.h"
+#include "StockFile.h"
+#include "StockFileFixture.h"
+#include "StockFileLock.h"
+#include "StockIoError.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Copies of the program sharing one stock file: each with a document of its own, as separate
+// processes have.
+class SharedStock : public InTemporaryDirectory {
+  protected:
+    std::vector<std::unique_ptr<StockDocument>> open(int copies,
+                                                     FileSystem& fileSystem = systemFileSystem()) {
+        std::vector<std::unique_ptr<StockDocument>> documents;
+        for (int copy = 0; copy < copies; ++copy) {
+            documents.push_back(std::make_unique<StockDocument>(fileSystem));
+            documents.back()->load();
+        }
+        return documents;
+    }
+};
+
+struct Turns {
+    const char* name;
+    int copies;
+    StockState before;
+    const char*
+        clicks; // per click: the copy ('a', 'b', 'c') and the action ('+' crate, '-' bottle)
+    StockState after;
+};
+
+void PrintTo(const Turns& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// clang-format off
+const Turns turns[] = {
+    {"TwoTakeInTurn",        2, {40, 40},  "a- b- a- b-",                                  {36, 40}},
+    {"ThreeTakeEightEach",   3, {100, 100}, "a- b- c- a- b- c- a- b- c- a- b- c- "
+                                            "a- b- c- a- b- c- a- b- c- a- b- c-",         {76, 100}},
+    {"CrateHereBottleThere", 2, {3, 20},   "a+ b- b- a-",                                  {20, 23}},
+    {"OneCopyCloses",        2, {10, 20},  "a- a- b- b+",                                  {27, 27}},
+};
+// clang-format on
+
+class TakingTurns : public SharedStock, public testing::WithParamInterface<Turns> {};
+
+// Every copy's click counts, and each shows the stock as stored after its own click.
+TEST_P(TakingTurns, EveryClickCounts) {
+    const Turns& row = GetParam();
+    writeStockRecords(stockFileName, {row.before.BottleCount, row.before.FullCount});
+    auto documents = open(row.copies);
+    for (const char* click = row.clicks; *click != '\0'; click += 3) {
+        StockDocument& document = *documents[static_cast<std::size_t>(click[0] - 'a')];
+        const StockDisplay display = document.change(click[1] == '+' ? BuyCrate : TakeBottle);
+        const StockState stored = document.state();
+        EXPECT_EQ(display.LabelText, CountText(stored.BottleCount)) << click;
+        EXPECT_EQ(fileBytes(stockFileName), encodeRecords({stored.BottleCount, stored.FullCount}));
+        if (click[2] == '\0')
+            break;
+    }
+    for (auto& document : documents)
+        document->saveForClose();
+    EXPECT_EQ(fileBytes(stockFileName),
+              encodeRecords({row.after.BottleCount, row.after.FullCount}));
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{stockFileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TakingTurns, testing::ValuesIn(turns), RowName());
+
+// The alert belongs to the take that opened the last crate, in whichever copy it was made.
+TEST_F(SharedStock, TheAlertComesOnceWhereTheLastCrateWasOpened) {
+    writeStockRecords(stockFileName, {20, 20});
+    auto documents = open(2);
+    EXPECT_TRUE(documents[0]->change(TakeBottle).LastCrateAlert);
+    EXPECT_FALSE(documents[1]->change(TakeBottle).LastCrateAlert);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({18, 20}));
+}
+
+// Closing, ending the session or a stop signal never write an old count over a newer save.
+TEST_F(SharedStock, ACloseWritesNothingOverAnotherCopysSave) {
+    writeStockRecords(stockFileName, {20, 20});
+    auto documents = open(2);
+    documents[1]->change(TakeBottle);
+    documents[0]->saveChanges();
+    documents[0]->saveForClose();
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
+    EXPECT_EQ(documents[0]->state().BottleCount, 19);
+}
+
+TEST_F(SharedStock, AnotherCopysSaveIsShownOnce) {
+    writeStockRecords(stockFileName, {12, 20});
+    auto documents = open(2);
+    documents[1]->change(TakeBottle);
+    documents[1]->change(TakeBottle);
+
+    const std::optional<StockDisplay> display = documents[0]->refresh();
+    ASSERT_TRUE(display.has_value());
+    EXPECT_EQ(display->LabelText, "Noch 10 Flaschen");
+    EXPECT_EQ(display->BarPercent, 50);
+    EXPECT_EQ(display->BarColour, clYellow);
+    EXPECT_FALSE(display->LastCrateAlert);
+    EXPECT_FALSE(documents[0]->refresh().has_value());
+    EXPECT_FALSE(documents[1]->refresh().has_value());
+}
+
+// A file cut short by hand while the window is open cannot be read: the click is applied to the
+// stock the window shows, and saved.
+TEST_F(SharedStock, AFileThatCannotBeReadTakesTheStockShown) {
+    writeStockRecords(stockFileName, {20, 20});
+    auto documents = open(1);
+    writeFileBytes(stockFileName, cut(encodeRecords({5, 5}), 12));
+    EXPECT_FALSE(documents[0]->refresh().has_value());
+    const StockDisplay display = documents[0]->change(TakeBottle);
+    EXPECT_TRUE(display.LastCrateAlert);
+    EXPECT_FALSE(documents[0]->hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
+}
+
+// A copy holding the lock for a moment, as during its own save, is waited for.
+TEST_F(SharedStock, AChangeWaitsForAShortLock) {
+    writeStockRecords(stockFileName, {20, 20});
+    auto documents = open(1);
+    auto held =
+        std::make_unique<StockFileLock>(systemFileSystem(), stockFileName, LockPurpose::write);
+    std::thread release([&held] {
+        std::this_thread::sleep_for(200ms);
+        held.reset();
+    });
+    documents[0]->change(TakeBottle);
+    release.join();
+    EXPECT_FALSE(documents[0]->hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
+}
+
+// A copy stopped while it holds the lock (SIGSTOP, a hung share) does not freeze the others: the
+// click is shown and kept as an action, the close reports why it cannot save, and once the lock
+// is free the action is replayed on the stock as stored then.
+TEST_F(SharedStock, ALockThatIsNeverReleasedLeavesTheClickUnsaved) {
+    writeStockRecords(stockFileName, {20, 20});
+    auto documents = open(2);
+    {
+        const StockFileLock held(systemFileSystem(), stockFileName, LockPurpose::write);
+        const StockDisplay display = documents[0]->change(BuyCrate);
+        EXPECT_EQ(display.LabelText, "Noch 40 Flaschen");
+        EXPECT_TRUE(documents[0]->hasUnsavedChanges());
+        EXPECT_EQ(fileBytes(stockFileName), encodeRecords({20, 20}));
+        try {
+            documents[0]->saveForClose();
+            ADD_FAILURE() << "no error";
+        } catch (const StockIoError& error) {
+            EXPECT_STREQ(error.what(), "File locked by another program");
+        }
+    }
+    documents[1]->change(TakeBottle); // (19, 20), saved meanwhile
+    documents[0]->saveForClose();
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({39, 39}));
+}
+
+// Passes every call on, but lets the test act once, just before the next call of one kind.
+class ActingOnce final : public SteppedFileSystem {
+  public:
+    enum class Before { lock, fstat };
+
+    void arm(Before call, std::function<void()> action) {
+        m_call = call;
+        m_action = std::move(action);
+    }
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        act(Before::lock);
+        return SteppedFileSystem::fcntlLock(fd, command, range);
+    }
+    int fstat(int fd, struct stat* info) override {
+        act(Before::fstat);
+        return SteppedFileSystem::fstat(fd, info);
+    }
+
+  private:
+    void act(Before call) {
+        if (m_action && call == m_call)
+            std::exchange(m_action, nullptr)();
+    }
+
+    Before m_call = Before::lock;
+    std::function<void()> m_action;
+};
+
+// Another copy replaces the file by rename after this one opened it and before it holds the
+// lock: the locked file is no longer the stock, so the lock is taken again on the new one.
+TEST_F(SharedStock, AFileRenamedOverTheNameWhileLockingIsLockedAnew) {
+    writeStockRecords(stockFileName, {20, 20});
+    auto other = open(1);
+    ActingOnce fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    fileSystem.arm(ActingOnce::Before::lock, [&other] { other[0]->change(TakeBottle); });
+    document.change(TakeBottle);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({18, 20}));
+}
+
+// Another program renames a new file over the name after a save opened the old one: the save
+// writes to the file under the name, never to the one that is gone, and reports success only
+// then.
+TEST_F(SharedStock, ASaveNeverWritesToAFileRenamedAway) {
+    writeStockRecords(stockFileName, {20, 20});
+    ActingOnce fileSystem;
+    fileSystem.arm(ActingOnce::Before::fstat, [] {
+        writeStockRecords("new.dat", {7, 7});
+        fs::rename("new.dat", stockFileName);
+    });
+    SaveStock({19, 20}, fileSystem);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
+}
+
+// Processes making changes through their documents on one file, all at once.
+struct Place {
+    const char* name;
+    const char* mountCommand; // run in a private mount namespace, in the test directory; null: none
+};
+
+void PrintTo(const Place& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const Place places[] = {
+    {"TestDirectory", nullptr},
+    {"Tmpfs", "mount -t tmpfs tmpfs shared"},
+    {"Ext4Image", "truncate -s 64M ext4.img && mkfs.ext4 -q -F ext4.img && "
+                  "mount -o loop ext4.img shared"},
+};
+
+constexpr int processes = 4;
+constexpr int changesEach = 500;
+constexpr int placeUnavailable = 77;
+
+// Half crates, half bottles, alternating: each process adds 19 bottles a pair.
+int makeChanges() {
+    StockDocument document;
+    try {
+        document.load();
+    } catch (const StockIoError&) {
+        return 2;
+    }
+    for (int change = 0; change < changesEach; ++change)
+        document.change(change % 2 == 0 ? BuyCrate : TakeBottle);
+    return document.hasUnsavedChanges() ? 3 : 0;
+}
+
+// Runs in a child of its own, so that the mount stays in its private namespace.
+int countTogether(const Place& place) {
+    if (place.mountCommand) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return placeUnavailable;
+        const std::string command =
+            std::string("mkdir -p shared && { ") + place.mountCommand + "; } >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return placeUnavailable;
+    } else {
+        fs::create_directory("shared");
+    }
+    fs::current_path("shared");
+    fs::create_directory("stock");
+    fs::current_path("stock");
+
+    std::vector<pid_t> children;
+    for (int process = 0; process < processes; ++process) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(makeChanges());
+        children.push_back(child);
+    }
+    int failures = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++failures;
+    }
+    StockState stored;
+    LoadStock(stored);
+    const double expected = processes * (changesEach / 2) * (BottlesPerCrate - 1);
+    const bool exact = failures == 0 && stored.BottleCount == expected;
+    const bool tidy = namesIn(".") == std::vector<std::string>{stockFileName};
+    if (!exact)
+        std::fprintf(stderr, "%d processes failed; stored %g, expected %g\n", failures,
+                     stored.BottleCount, expected);
+    if (!tidy)
+        std::fprintf(stderr, "files left beside the stock file\n");
+    return exact && tidy ? 0 : 1;
+}
+
+class ManyProcesses : public InTemporaryDirectory, public testing::WithParamInterface<Place> {};
+
+TEST_P(ManyProcesses, CountEveryChange) {
+    const int status = runInChild([] { return countTogether(GetParam()); }, false);
+    if (status == placeUnavailable)
+        GTEST_SKIP() << "cannot mount " << GetParam().name
+                     << " in a private mount namespace here (needs root and, for the image, a "
+                        "loop device): the count on that file system is not checked";
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ManyProcesses, testing::ValuesIn(places), RowName());
+
+} // namespace
