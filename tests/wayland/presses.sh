@@ -39,7 +39,7 @@ program_pid=$!
 case "$click" in
 "") ;;
 crate)
-    /usr/bin/python3 "$here/atspi-press.py" press flaschomat "1 Kiste gekauft" "Noch 20 Flaschen" \
+    /usr/bin/python3 "$here/../support/atspi-press.py" press flaschomat "1 Kiste gekauft" "Noch 20 Flaschen" \
         "$wayland_timeout" || fail "the press of \"1 Kiste gekauft\" was not handled"
     ;;
 *) fail "unknown click '$click'" ;;
@@ -49,7 +49,7 @@ expected=0
 if [ "$ending" = compositor ]; then
     # Without a click nothing tells when the window is up; wait for it on the same bus.
     if [ -z "$click" ]; then
-        /usr/bin/python3 "$here/atspi-press.py" wait flaschomat "1 Kiste gekauft" \
+        /usr/bin/python3 "$here/../support/atspi-press.py" wait flaschomat "1 Kiste gekauft" \
             "$wayland_timeout" || fail "the window did not appear"
     fi
     weston_stop

@@ -328,6 +328,36 @@ class FormTest : public QObject {
         QCOMPARE(gauge1().ForeColor(), green);
     }
 
+    // Two windows on one stock file, as a launcher clicked twice opens them: each click counts,
+    // and each window shows what the other saved within a second, without a click, a box or the
+    // alert, as it would had it made those changes itself.
+    void anotherWindowsSaveIsShown() {
+        writeStockFile(stockBytes({12, 20}));
+        QVERIFY(openForm());
+        FormUnderTest other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+        for (int take = 0; take < 3; ++take)
+            QTest::mouseClick(other.findChild<QPushButton*>(QStringLiteral("Button2")),
+                              Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(label2().text(), CountText(9), 1000);
+        QCOMPARE(gauge1().Progress(), 45);
+        QCOMPARE(gauge1().ForeColor(), yellow);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&label2())->text(QAccessible::Name),
+                 CountText(9));
+
+        click("Button2");
+        QCOMPARE(label2().text(), CountText(8));
+        QCOMPARE(readStockFile(), stockBytes({8, 20}));
+        QTRY_COMPARE_WITH_TIMEOUT(other.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+                                  CountText(8), 1000);
+
+        QVERIFY(other.close());
+        QCOMPARE(readStockFile(), stockBytes({8, 20}));
+        QVERIFY(m_catcher->boxes().isEmpty());
+    }
+
     void divisionFailureInATakeKeepsTheNewLabel() {
         // A file with one record loads the count but leaves the 100 % mark at 0.
         writeStockFile(stockBytes({20}) + QByteArray(4, '\0'));
