@@ -153,6 +153,25 @@ if [ "$saves" -gt 0 ]; then
     rm -rf "$save_dir"
 fi
 
+# click_run [SECOND_WINDOW]: the click benchmark in a new folder on the real disk.
+click_run() {
+    local dir line
+    dir=$(mktemp -d -p "${BENCH_SAVE_DIR:-/var/tmp}")
+    line=$(cd "$dir" && "$bin_dir/flaschomat_bench_click" "$saves" "$@" 2>"$work/err") || {
+        rm -rf "$dir"
+        echo "run-bench: the click benchmark failed:" >&2
+        cat "$work/err" >&2
+        exit 1
+    }
+    rm -rf "$dir"
+    echo "$line"
+}
+click_line= click_beside_line=
+if [ "$saves" -gt 0 ]; then
+    click_line=$(click_run)
+    click_beside_line=$(QT_QPA_PLATFORM=offscreen click_run "$bin_dir/../flaschomat")
+fi
+
 field() { sed -n "s/.*\<$2=\([-0-9]*\).*/\1/p" <<<"$1"; }
 us_as_ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 
@@ -195,6 +214,14 @@ report() {
             "$(us_as_ms "$(field "$save_line" save_median_us)") (fastest" \
             "$(us_as_ms "$(field "$save_line" save_min_us)"), slowest" \
             "$(us_as_ms "$(field "$save_line" save_max_us)"))."
+    fi
+    if [ -n "$click_line" ]; then
+        echo
+        echo "A click from the press to the saved file (lock, read, save), $saves clicks on" \
+            "$save_fs: one window median $(us_as_ms "$(field "$click_line" click_median_us)")" \
+            "(p90 $(us_as_ms "$(field "$click_line" click_p90_us)")); beside a second window" \
+            "on the same file median $(us_as_ms "$(field "$click_beside_line" click_median_us)")" \
+            "(p90 $(us_as_ms "$(field "$click_beside_line" click_p90_us)"))."
     fi
 }
 

@@ -40,4 +40,5 @@ for phase in application "first paint"; do
 done
 expect "the ten tones $figure, first tone → warning painted $figure"
 expect "SaveStock with its flushes, 3 saves on .*: median $figure"
+expect "one window median $figure \\(p90 $figure\\); beside a second window on the same file median $figure \\(p90 $figure\\)"
 exit "$failed"
