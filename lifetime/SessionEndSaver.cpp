@@ -5,6 +5,9 @@
 
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <exception>
 #include <stdexcept>
@@ -15,12 +18,20 @@ class QtLogoutControl : public LogoutControl {
   public:
     explicit QtLogoutControl(QSessionManager& manager) : m_manager(manager) {}
     bool allowsInteraction() override { return m_manager.allowsInteraction(); }
-    // The interaction is left open on purpose: ending it here would let the logout go on.
+    // Qt tells the session manager that a cancelled save failed (SaveYourselfDone without
+    // success). An interaction is left open on purpose: ending it here would let the logout go
+    // on.
     void cancel() override { m_manager.cancel(); }
 
   private:
     QSessionManager& m_manager;
 };
+
+bool aWindowIsOpen() {
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWindow* window) { return window->isVisible(); });
+}
 
 } // namespace
 
@@ -28,12 +39,13 @@ void saveAtLogout(StockDocument& document, LogoutControl& logout, const SaveErro
     try {
         document.saveChanges();
     } catch (const std::exception& error) {
-        if (logout.allowsInteraction()) {
+        if (logout.allowsInteraction())
             report.showBox(QString::fromUtf8(error.what()));
-            logout.cancel();
-        } else {
+        else
             report.printLine(QString::fromUtf8(error.what()));
-        }
+        // With the user's attention this stops the logout, so that no counts are lost; without
+        // it, the session manager at least hears that the save failed.
+        logout.cancel();
     }
 }
 
@@ -54,6 +66,7 @@ SessionEndSaver::SessionEndSaver(StockDocument& document, SaveErrorReport report
                 .arg(QString::fromLocal8Bit(error.what())));
     }
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SessionEndSaver::onAboutToQuit);
+    qApp->installEventFilter(this);
     connect(
         qGuiApp, &QGuiApplication::commitDataRequest, this,
         [this](QSessionManager& manager) {
@@ -81,6 +94,25 @@ void SessionEndSaver::onStopSignal() {
         return;
     m_ending = true;
     m_exitProgram(savePrintingError() ? 0 : 1);
+}
+
+// The session manager ends the program (Die) with a quit while the window is still open; so
+// does anything else that quits the application. Nobody is there to answer the close error box:
+// the stock is saved as a close would save it, and a failure is printed and ends the program
+// with status 1.
+bool SessionEndSaver::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != qApp || event->type() != QEvent::Quit || m_ending || !aWindowIsOpen())
+        return false;
+    m_ending = true;
+    bool saved = true;
+    try {
+        m_document.saveForClose();
+    } catch (const std::exception& error) {
+        m_report.printLine(QString::fromUtf8(error.what()));
+        saved = false;
+    }
+    m_exitProgram(saved ? 0 : 1);
+    return true;
 }
 
 void SessionEndSaver::onAboutToQuit() {

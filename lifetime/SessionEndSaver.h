@@ -29,14 +29,16 @@ struct SaveErrorReport {
 
 // Saves the stock's changes when the desktop session ends. When that fails and the user can be
 // asked, the error is shown and the logout cancelled, so that no counts are lost; otherwise the
-// error is printed.
+// error is printed and the session manager told that the save failed.
 void saveAtLogout(StockDocument& document, LogoutControl& logout, const SaveErrorReport& report);
 
 // Saves the stock when the program ends without a close of the window: the desktop session ends,
 // the application quits, SIGTERM, SIGHUP or SIGINT arrives, or the display goes away. Unlike a
-// close, these save only changes that are not saved yet (a click whose own save failed). After a
-// stop signal the program ends with status 0, or with 1 when the save failed; that error, and one
-// when the display went away, are printed, since nobody can be asked.
+// close, these save only changes that are not saved yet (a click whose own save failed); a quit
+// while the window is open (the session manager's Die) saves as a close does, but without the
+// close error box. After a stop signal or such a quit the program ends with status 0, or with 1
+// when the save failed; that error, and one when the display went away, are printed, since
+// nobody can be asked.
 class SessionEndSaver : public QObject {
     Q_OBJECT
 
@@ -46,6 +48,9 @@ class SessionEndSaver : public QObject {
     SessionEndSaver(StockDocument& document, SaveErrorReport report,
                     ExitFunction exitProgram = &QCoreApplication::exit);
     ~SessionEndSaver() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool savePrintingError();

@@ -118,8 +118,9 @@ class SessionEndTest : public QObject {
         QTest::addColumn<QString>("printed");
         QTest::newRow("saved") << false << true << false << false << "";
         QTest::newRow("failed, user asked: logout cancelled") << true << true << true << true << "";
-        QTest::newRow("failed, nobody to ask: error printed")
-            << true << false << false << false
+        // The session manager hears of the failure: Qt reports a cancelled save as failed.
+        QTest::newRow("failed, nobody to ask: error printed, failure reported")
+            << true << false << false << true
             << applicationTitle() + QStringLiteral(": File access denied.\n");
     }
     void logout() {
@@ -144,6 +145,37 @@ class SessionEndTest : public QObject {
             QCOMPARE(m_catcher->boxes()[0].text, QStringLiteral("File access denied."));
             QCOMPARE(m_catcher->boxes()[0].icon, QMessageBox::Critical);
         }
+        if (!blocked)
+            QCOMPARE(readStockFile(), stockBytes({20, 20}));
+    }
+
+    // The session manager ends the program (Die) with a quit while the window is open: nobody is
+    // there to answer a box, so the stock is saved as a close saves it, and a failure is printed
+    // and ends the program with status 1.
+    void sessionManagerEndsTheProgram_data() {
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("saved") << false << 0 << "";
+        QTest::newRow("failed") << true << 1
+                                << applicationTitle() + QStringLiteral(": File access denied.\n");
+    }
+    void sessionManagerEndsTheProgram() {
+        QFETCH(bool, blocked);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, printed);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        buyCrateLeavingItUnsaved();
+        if (blocked)
+            blockStockFile();
+        StderrCapture errors;
+
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QCOMPARE(m_exitStatuses, QList<int>{exitStatus});
+        QCOMPARE(QString::fromLocal8Bit(errors.take()), printed);
+        QVERIFY(m_catcher->boxes().isEmpty());
         if (!blocked)
             QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
