@@ -1,6 +1,7 @@
 #include "SavePolicy.h"
 
 #include "FileIdentity.h"
+#include "OpenByName.h"
 #include "OpenFile.h"
 #include "RewriteInPlace.h"
 #include "StockIoError.h"
@@ -109,12 +110,12 @@ Replaced tryReplace(FileSystem& fileSystem, const std::string& name, const OpenF
 }
 
 // Opening for writing, never creating, proves that the file may be written: a read-only file
-// or a directory of that name fails here. The kernel follows links as it does for every other
-// program, with its own rules for links in shared folders. A pipe with no reader fails at once
-// instead of blocking. Returns nothing when there is no file.
+// or a directory of that name fails here. Links are followed as the kernel follows them, but in a
+// folder others may write only those of the user or the folder's owner. A pipe with no reader fails
+// at once instead of blocking. Returns nothing when there is no file.
 std::optional<OpenFile> openExisting(FileSystem& fileSystem, const std::string& name) {
     try {
-        return OpenFile(fileSystem, name, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        return openByName(fileSystem, name, O_WRONLY | O_NONBLOCK | O_NOCTTY);
     } catch (const StockIoError& error) {
         if (error.systemError() == ENOENT)
             return std::nullopt;
@@ -144,7 +145,7 @@ std::optional<OpenFile> openUnderName(FileSystem& fileSystem, const std::string&
     for (int attempt = 1;; ++attempt) {
         std::optional<OpenFile> existing = openExisting(fileSystem, name);
         if (!existing && isLink(fileSystem, name))
-            existing.emplace(fileSystem, name, O_WRONLY | O_CREAT | O_NOCTTY, 0666);
+            existing.emplace(openByName(fileSystem, name, O_WRONLY | O_CREAT | O_NOCTTY, 0666));
         if (!existing || stillUnderName(fileSystem, name, existing->status()))
             return existing;
         if (attempt == maxOpenTries)

@@ -1,6 +1,7 @@
 #include "StockFile.h"
 
 #include "FileSystem.h"
+#include "OpenByName.h"
 #include "OpenFile.h"
 #include "SavePolicy.h"
 #include "StockFileLock.h"
@@ -35,7 +36,7 @@ void LoadStock(StockState& state, FileSystem& fileSystem) {
     if (fileSystem.stat(stockFileName, &info) != 0) {
         if (errno != ENOENT)
             throwSystemError();
-        OpenFile(fileSystem, stockFileName, O_WRONLY | O_CREAT | O_NOCTTY, 0666).close();
+        openByName(fileSystem, stockFileName, O_WRONLY | O_CREAT | O_NOCTTY, 0666).close();
     }
 
     // Locked, so that another copy's save is not read half-way.

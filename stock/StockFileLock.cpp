@@ -1,6 +1,7 @@
 #include "StockFileLock.h"
 
 #include "FileIdentity.h"
+#include "OpenByName.h"
 #include "StockIoError.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ StockFileLock::StockFileLock(FileSystem& fileSystem, const std::string& name, Lo
     const Clock::time_point deadline = Clock::now() + waitLimit;
     std::chrono::microseconds pause = firstPause;
     for (;;) {
-        m_file.emplace(fileSystem, name, O_RDWR | O_NONBLOCK | O_NOCTTY);
+        m_file.emplace(openByName(fileSystem, name, O_RDWR | O_NONBLOCK | O_NOCTTY));
         const Locked locked = tryLock(fileSystem, m_file->fd(), purpose);
         if (locked == Locked::unsupported)
             return;
