@@ -110,9 +110,9 @@ Replaced tryReplace(FileSystem& fileSystem, const std::string& name, const OpenF
 }
 
 // Opening for writing, never creating, proves that the file may be written: a read-only file
-// or a directory of that name fails here. Links are followed as the kernel follows them, but in a
-// folder others may write only those of the user or the folder's owner. A pipe with no reader fails
-// at once instead of blocking. Returns nothing when there is no file.
+// or a directory of that name fails here. Links are followed as the kernel follows them, but in
+// a folder others may write only those of the user or the folder's owner (openByName). A pipe
+// with no reader fails at once instead of blocking. Returns nothing when there is no file.
 std::optional<OpenFile> openExisting(FileSystem& fileSystem, const std::string& name) {
     try {
         return openByName(fileSystem, name, O_WRONLY | O_NONBLOCK | O_NOCTTY);
