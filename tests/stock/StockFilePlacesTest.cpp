@@ -1,5 +1,7 @@
 #include "RowName.h"
 #include "SteppedFileSystem.h"
+#include "Stock.h"
+#include "StockDocument.h"
 #include "StockFile.h"
 #include "StockFileFixture.h"
 #include "StockIoError.h"
@@ -235,25 +237,64 @@ TEST_F(Pipe, LinkedPipeTakesTheBytesOrFailsAtOnce) {
     EXPECT_EQ(namesIn("store"), std::vector<std::string>{"pipe"});
 }
 
-// A link that another user planted in a shared folder, pointing at a file of ours: the kernel
-// refuses to follow it (fs.protected_symlinks), and so must the save. Nothing is written at the
-// link's target, whether it exists or not.
-class PlantedLink : public InTemporaryDirectory, public testing::WithParamInterface<bool> {
+// A link named daten.dat in a folder that others can write, pointing at a file of the user's.
+// Only a link that the user or the folder's owner made is followed, as the kernel's
+// fs.protected_symlinks rule has it for sticky world-writable folders, but whatever that setting
+// says and in every folder others can write. Anything else fails with "File access denied", and
+// nothing is read or written at the link's target, whether it exists or not.
+struct PlantedLinkCase {
+    const char* name;
+    uid_t user; // who runs the program
+    uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
+    uid_t linkOwner;
+    char protectedSymlinks; // '0' or '1'
+    bool targetExists;
+    bool followed;
+};
+
+void PrintTo(const PlantedLinkCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr uid_t daemonUser = 1;
+
+// clang-format off
+const PlantedLinkCase plantedLinks[] = {
+    {"OthersInStickyFolder",              root,   root,   root,  01777, nobody,     '1', true,  false},
+    {"OthersInStickyFolderTargetMissing", root,   root,   root,  01777, nobody,     '1', false, false},
+    {"OthersInStickyFolderProtectionOff", root,   root,   root,  01777, nobody,     '0', true,  false},
+    {"OthersInGroupFolder",               root,   root,   users, 02775, nobody,     '0', true,  false},
+    {"OthersInGroupFolderTargetMissing",  root,   root,   users, 02775, nobody,     '0', false, false},
+    {"OwnInGroupFolder",                  root,   root,   users, 02775, root,       '0', true,  true},
+    {"FolderOwnersInGroupFolder",         root,   nobody, users, 02775, nobody,     '0', true,  true},
+    {"OthersInOwnFolder",                 root,   root,   root,  0755,  nobody,     '0', true,  true},
+    {"OthersInStickyFolderUnprivileged",  nobody, root,   root,  01777, daemonUser, '0', true,  false},
+    {"FolderOwnersInStickyUnprivileged",  nobody, root,   root,  01777, root,       '0', true,  true},
+};
+// clang-format on
+
+class PlantedLink : public InTemporaryDirectory,
+                    public testing::WithParamInterface<PlantedLinkCase> {
   protected:
     void SetUp() override {
         InTemporaryDirectory::SetUp();
         if (::geteuid() != root)
-            GTEST_SKIP() << "planting a link as another user needs root";
+            GTEST_SKIP() << "planting a link as another user needs root: links in shared "
+                            "folders are not checked here";
         // The setting is the whole system's: the rows run as separate processes, side by side,
         // so each holds a lock on it from setting it until it is restored.
         m_settingLock = ::open(protectedSymlinks, O_RDONLY | O_CLOEXEC);
         ASSERT_NE(m_settingLock, -1) << std::strerror(errno);
         ASSERT_EQ(::flock(m_settingLock, LOCK_EX), 0) << std::strerror(errno);
         m_savedSetting = fileBytes(protectedSymlinks);
-        if (m_savedSetting != std::vector<unsigned char>{'1', '\n'}) {
-            writeFileBytes(protectedSymlinks, {'1', '\n'});
-            if (fileBytes(protectedSymlinks) != std::vector<unsigned char>{'1', '\n'})
-                GTEST_SKIP() << "fs.protected_symlinks is off and cannot be set here";
+        const std::vector<unsigned char> wanted{
+            static_cast<unsigned char>(GetParam().protectedSymlinks), '\n'};
+        if (m_savedSetting != wanted) {
+            writeFileBytes(protectedSymlinks, wanted);
+            if (fileBytes(protectedSymlinks) != wanted)
+                GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
             m_restore = true;
         }
     }
@@ -271,19 +312,22 @@ class PlantedLink : public InTemporaryDirectory, public testing::WithParamInterf
     bool m_restore = false;
 };
 
-TEST_P(PlantedLink, InASharedFolderIsNotFollowed) {
-    const bool targetExists = GetParam();
+// The load, the save, and a save after the link was swapped in while the window was open.
+TEST_P(PlantedLink, IsFollowedOnlyWhenTheUserOrTheFolderOwnerMadeIt) {
+    const PlantedLinkCase& row = GetParam();
     fs::permissions(m_directory, fs::perms(0755));
     fs::create_directory("shared");
-    makeOwned("shared", root, root, 01777);
-    const std::vector<unsigned char> profile{'e', 'x', 'p', 'o', 'r', 't', '\n'};
-    if (targetExists)
-        writeFileBytes("profile", profile);
-    fs::create_symlink("../profile", "shared/daten.dat");
-    ASSERT_EQ(::lchown("shared/daten.dat", nobody, nogroup), 0);
+    makeOwned("shared", row.folderOwner, row.folderGroup, row.folderMode);
+    if (row.targetExists) {
+        writeFileBytes("private.dat", before);
+        makeOwned("private.dat", row.user, nogroup, 0600);
+    }
+    fs::create_symlink("../private.dat", "shared/daten.dat");
+    ASSERT_EQ(::lchown("shared/daten.dat", row.linkOwner, nogroup), 0);
 
+    const bool unprivileged = row.user != root;
     const int status = runInChild(
-        [] {
+        [&row] {
             if (::chdir("shared") != 0)
                 return 10;
             for (const bool load : {true, false}) {
@@ -293,28 +337,66 @@ TEST_P(PlantedLink, InASharedFolderIsNotFollowed) {
                         LoadStock(state);
                     else
                         SaveStock({19, 20});
-                    return load ? 1 : 2;
+                    if (!row.followed)
+                        return load ? 1 : 2;
                 } catch (const StockIoError& error) {
-                    if (error.code() != 5 || std::string(error.what()) != "File access denied")
+                    if (row.followed || error.code() != 5 ||
+                        std::string(error.what()) != "File access denied")
                         return 3;
                 }
             }
             return 0;
         },
-        false);
-    EXPECT_EQ(status, 0) << "1: loaded, 2: saved, 3: another error";
-    if (targetExists) {
-        EXPECT_EQ(fileBytes("profile"), profile);
+        unprivileged);
+    EXPECT_EQ(status, 0) << "1: loaded, 2: saved, 3: another error or a refusal";
+    if (row.followed) {
+        EXPECT_EQ(fileBytes("private.dat"), after);
+    } else if (row.targetExists) {
+        EXPECT_EQ(fileBytes("private.dat"), before);
     }
-    EXPECT_EQ(fs::exists("profile"), targetExists);
+    EXPECT_EQ(fs::exists("private.dat"), row.targetExists || row.followed);
     EXPECT_TRUE(fs::is_symlink("shared/daten.dat"));
     EXPECT_EQ(namesIn("shared"), std::vector<std::string>{"daten.dat"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PlantedLink, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& row) {
-                             return row.param ? "TargetExists" : "TargetMissing";
-                         });
+// The window was opened on a plain file; another user then puts a link under the name. The
+// next save refuses it, and the user's file stays as it was.
+TEST_P(PlantedLink, SwappedInWhileTheWindowIsOpen) {
+    const PlantedLinkCase& row = GetParam();
+    if (!row.targetExists)
+        GTEST_SKIP() << "the row's link leads nowhere: nothing to swap in";
+    fs::permissions(m_directory, fs::perms(0755));
+    fs::create_directory("shared");
+    makeOwned("shared", row.folderOwner, row.folderGroup, row.folderMode);
+    writeFileBytes("private.dat", before);
+    makeOwned("private.dat", row.user, nogroup, 0600);
+    writeFileBytes("shared/daten.dat", before);
+    makeOwned("shared/daten.dat", row.user, nogroup, 0644);
+
+    const int status = runInChild(
+        [&row] {
+            if (::chdir("shared") != 0)
+                return 10;
+            StockDocument document;
+            try {
+                document.load();
+            } catch (const StockIoError&) {
+                return 4;
+            }
+            // Put there as the link's owner would put it.
+            if (::symlink("../private.dat", "planted") != 0 ||
+                ::lchown("planted", row.linkOwner, nogroup) != 0 ||
+                ::rename("planted", stockFileName) != 0)
+                return 11;
+            document.change(TakeBottle);
+            return document.hasUnsavedChanges() == !row.followed ? 0 : 5;
+        },
+        false);
+    EXPECT_EQ(status, 0) << "4: the load failed, 5: the click's save went the wrong way";
+    EXPECT_EQ(fileBytes("private.dat"), row.followed ? encodeRecords({3, 20}) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlantedLink, testing::ValuesIn(plantedLinks), RowName());
 
 using Links = InTemporaryDirectory;
 
