@@ -363,8 +363,6 @@ TEST_P(PlantedLink, IsFollowedOnlyWhenTheUserOrTheFolderOwnerMadeIt) {
 // next save refuses it, and the user's file stays as it was.
 TEST_P(PlantedLink, SwappedInWhileTheWindowIsOpen) {
     const PlantedLinkCase& row = GetParam();
-    if (!row.targetExists)
-        GTEST_SKIP() << "the row's link leads nowhere: nothing to swap in";
     fs::permissions(m_directory, fs::perms(0755));
     fs::create_directory("shared");
     makeOwned("shared", row.folderOwner, row.folderGroup, row.folderMode);
