@@ -6,12 +6,14 @@
 #include "HandlerBarrier.h"
 #include "LastCrateAlert.h"
 #include "PngPicture.h"
+#include "SinglePressFilter.h"
 #include "Stock.h"
 #include "StockDocument.h"
 #include "TightButtonStyle.h"
 #include "WindowAccessibility.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -73,6 +75,7 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     // Set before the controls exist, so that they take it over as they are created.
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
     installWindowAccessibility();
+    QCoreApplication::instance()->installEventFilter(new SinglePressFilter(this));
     m_ui->setupUi(this);
     leaveOutOfAccessibleTree(*m_ui->Image1);
     m_countAnnouncer = new CountAnnouncer(this);
@@ -128,8 +131,9 @@ TPanel& TForm1::infoPanel() {
         connectButton(panelUi.Button4, &TForm1::Button4Click);
         // Escape closes the panel as "Schließen" does. The shortcut belongs to the panel, so it is
         // live only while the panel is shown; otherwise Escape goes to the focused control.
-        connect(new QShortcut(QKeySequence(Qt::Key_Escape), panel), &QShortcut::activated,
-                panelUi.Button4, &QPushButton::click);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+        escape->setAutoRepeat(false);
+        connect(escape, &QShortcut::activated, panelUi.Button4, &QPushButton::click);
         m_panel = panel;
         m_panelCloseButton = panelUi.Button4;
     }
