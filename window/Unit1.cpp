@@ -149,8 +149,13 @@ void TForm1::showBackgroundPicture() {
 }
 
 void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {
-    connect(button, &QPushButton::clicked, this,
-            [this, handler] { runHandler(this, [this, handler] { (this->*handler)(); }); });
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        // Keys and clicks wait for the warning, which then blocks them; a screen reader's press
+        // comes by none of those ways and is dropped here, so that nothing runs inside the alert.
+        if (lastCrateAlertRunning())
+            return;
+        runHandler(this, [this, handler] { (this->*handler)(); });
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
