@@ -2,6 +2,7 @@
 #include "ui_InfoPanel.h"
 #include "ui_Unit1.h"
 
+#include "ClientSize.h"
 #include "CountAnnouncer.h"
 #include "HandlerBarrier.h"
 #include "LastCrateAlert.h"
@@ -80,7 +81,7 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     leaveOutOfAccessibleTree(*m_ui->Image1);
     m_countAnnouncer = new CountAnnouncer(this);
     m_countAnnouncer->announceWhenFirstActive(*m_ui->Label2);
-    setFixedSize(clientWidth, clientHeight);
+    fixClientSize(*this, QSize(clientWidth, clientHeight));
     applyDesignLook();
     showBackgroundPicture();
 
