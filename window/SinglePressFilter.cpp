@@ -1,6 +1,7 @@
 #include "SinglePressFilter.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -55,8 +56,10 @@ bool SinglePressFilter::eventFilter(QObject* watched, QEvent* event) {
             m_keysDown.remove(key.key());
         return false;
     }
-    return isRepeatedPress(key) && pressesButton(key.key()) &&
-           qobject_cast<QAbstractButton*>(widget) != nullptr;
+    // A dialog without a focused control presses its default or escape button itself.
+    const bool pressesAButton = qobject_cast<QAbstractButton*>(widget) != nullptr ||
+                                qobject_cast<QDialog*>(widget) != nullptr;
+    return isRepeatedPress(key) && pressesButton(key.key()) && pressesAButton;
 }
 
 bool SinglePressFilter::isRepeatedPress(const QKeyEvent& press) {

@@ -13,7 +13,7 @@ class QWidget;
 // too, whatever the event says of itself. Installed on the application, it watches each key
 // event where it is first delivered, at the focused widget, so that it sees the event once, and
 // a copy from the accessibility bridge instead of the original it stands for. Repeated presses
-// of the keys that press a button are dropped when a button receives them.
+// of the keys that press a button are dropped when a button, or a dialog, receives them.
 class SinglePressFilter : public QObject {
   public:
     explicit SinglePressFilter(QObject* parent = nullptr);

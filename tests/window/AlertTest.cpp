@@ -9,6 +9,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -79,34 +80,39 @@ class AlertTest : public QObject {
         QFETCH(PressSource, source);
         writeStockFile(stockBytes({20, 20}));
         QVERIFY(openForm());
-        const MessageBoxCatcher catcher;
 
         bool pressedDuringTones = false;
-        bool pressedDuringWarning = false;
+        int warningsShown = 0;
+        QByteArray stockFileDuringWarning;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             if (!lastCrateAlertRunning())
                 return;
-            const bool warningUp = QApplication::activeModalWidget() != nullptr;
-            bool& pressed = warningUp ? pressedDuringWarning : pressedDuringTones;
-            if (pressed)
+            auto* warning = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!warning && pressedDuringTones)
                 return;
-            pressed = true;
+            if (warning && !warning->isVisible())
+                return;
             for (const char* name : {"Button1", "Button2", "Button3"})
                 press(button(name), source);
-            // Long enough for a late answer to fall inside the alert.
+            if (!warning) {
+                // The tones go on for long enough for a late answer to fall inside them.
+                pressedDuringTones = true;
+                return;
+            }
             QTest::qWait(actionSettleMs);
+            ++warningsShown;
+            stockFileDuringWarning = readStockFile();
+            warning->accept();
         });
-        // Ahead of the catcher's own timer, so that the presses come before it dismisses the box.
         poll.start(5);
         QTest::mouseClick(&button("Button2"), Qt::LeftButton);
         poll.stop();
         QTest::qWait(actionSettleMs);
 
         QVERIFY(pressedDuringTones);
-        QVERIFY(pressedDuringWarning);
-        QCOMPARE(catcher.boxes().size(), 1);
-        QCOMPARE(catcher.boxes()[0].stockFile, stockBytes({19, 20}));
+        QCOMPARE(warningsShown, 1);
+        QCOMPARE(stockFileDuringWarning, stockBytes({19, 20}));
         QCOMPARE(label2().text(), QStringLiteral("Noch 19 Flaschen"));
         QVERIFY(!panelShown());
         QCOMPARE(readStockFile(), stockBytes({19, 20}));
