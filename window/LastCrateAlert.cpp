@@ -1,13 +1,13 @@
 #include "LastCrateAlert.h"
 
 #include "ApplicationTitle.h"
+#include "TonesWithTimeLimit.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QWidget>
 
-#include <thread>
+#include <chrono>
 
 namespace {
 
@@ -32,27 +32,42 @@ class CloseRefusal : public QObject {
     QWidget& m_window;
 };
 
+// Whatever else happens, the warning follows the tones within this time: the tones take one
+// second, and a sound device that takes much longer is not waited for.
+constexpr std::chrono::milliseconds tonesTimeLimit{2000};
+
+bool alertRunning = false;
+
+class RunningAlert {
+  public:
+    RunningAlert() { alertRunning = true; }
+    ~RunningAlert() { alertRunning = false; }
+    RunningAlert(const RunningAlert&) = delete;
+    RunningAlert& operator=(const RunningAlert&) = delete;
+};
+
 // The tones play on a thread of their own while this thread goes on handling all but the
 // user's input: a screen reader's questions about the new count are answered, and the window
 // repaints. Keys and clicks stay queued, and reach the window only once the warning is up, as
-// when the tones blocked the thread.
-void playTonesAnswering(QWidget& window, std::span<const Tone> tones) {
+// when the tones blocked the thread. The window does not close meanwhile.
+TonesWait playTonesAnswering(QWidget& window) {
+    static constexpr auto tones = lastCrateTones();
     const CloseRefusal refusal(window);
-    QEventLoop loop;
-    std::thread player([&loop, tones] {
-        playTones(tones);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    player.join();
+    return playTonesWithTimeLimit(tones, tonesTimeLimit);
 }
 
 } // namespace
 
+bool lastCrateAlertRunning() {
+    return alertRunning;
+}
+
 void runLastCrateAlert(QWidget& window) {
+    const RunningAlert running;
     window.repaint();
-    static constexpr auto tones = lastCrateTones();
-    playTonesAnswering(window, tones);
+    // A program that is ending shows no warning: nobody would be there to dismiss it.
+    if (playTonesAnswering(window) == TonesWait::interrupted)
+        return;
 
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), lastCrateWarning, QMessageBox::Ok,
                     &window);

@@ -26,5 +26,11 @@ inline const QString lastCrateWarning =
 // Plays the tones, then shows the warning and returns when the user has dismissed it. The window
 // is repainted first, so that the new count is on screen while the tones play. While they play,
 // the event loop runs for everything but the user's input, which waits for the warning, and
-// the window does not close.
+// the window does not close. A sound device that takes more than about two seconds is left
+// behind and the warning shown; when the application quits during the tones, no warning is
+// shown.
 void runLastCrateAlert(QWidget& window);
+
+// Whether the alert is running: from the tones until the warning has been dismissed. Nothing the
+// user or a screen reader presses may run inside it.
+bool lastCrateAlertRunning();

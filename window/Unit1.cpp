@@ -2,10 +2,12 @@
 #include "ui_InfoPanel.h"
 #include "ui_Unit1.h"
 
+#include "ClientSize.h"
 #include "CountAnnouncer.h"
 #include "HandlerBarrier.h"
 #include "LastCrateAlert.h"
 #include "PngPicture.h"
+#include "SinglePressFilter.h"
 #include "Stock.h"
 #include "StockDocument.h"
 #include "StockFileWatcher.h"
@@ -13,6 +15,7 @@
 #include "WindowAccessibility.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -74,11 +77,12 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     // Set before the controls exist, so that they take it over as they are created.
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
     installWindowAccessibility();
+    QCoreApplication::instance()->installEventFilter(new SinglePressFilter(this));
     m_ui->setupUi(this);
     leaveOutOfAccessibleTree(*m_ui->Image1);
     m_countAnnouncer = new CountAnnouncer(this);
     m_countAnnouncer->announceWhenFirstActive(*m_ui->Label2);
-    setFixedSize(clientWidth, clientHeight);
+    fixClientSize(*this, QSize(clientWidth, clientHeight));
     applyDesignLook();
     showBackgroundPicture();
 
@@ -133,8 +137,9 @@ TPanel& TForm1::infoPanel() {
         connectButton(panelUi.Button4, &TForm1::Button4Click);
         // Escape closes the panel as "Schließen" does. The shortcut belongs to the panel, so it is
         // live only while the panel is shown; otherwise Escape goes to the focused control.
-        connect(new QShortcut(QKeySequence(Qt::Key_Escape), panel), &QShortcut::activated,
-                panelUi.Button4, &QPushButton::click);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+        escape->setAutoRepeat(false);
+        connect(escape, &QShortcut::activated, panelUi.Button4, &QPushButton::click);
         m_panel = panel;
         m_panelCloseButton = panelUi.Button4;
     }
@@ -150,8 +155,13 @@ void TForm1::showBackgroundPicture() {
 }
 
 void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {
-    connect(button, &QPushButton::clicked, this,
-            [this, handler] { runHandler(this, [this, handler] { (this->*handler)(); }); });
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        // Keys and clicks wait for the warning, which then blocks them; a screen reader's press
+        // comes by none of those ways and is dropped here, so that nothing runs inside the alert.
+        if (lastCrateAlertRunning())
+            return;
+        runHandler(this, [this, handler] { (this->*handler)(); });
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -1,0 +1,208 @@
+#include "FormUnderTest.h"
+#include "StockFileBytes.h"
+#include "TemporaryWorkingDirectory.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// How a keyboard's repeats of a held key reach the program.
+enum class Repeats {
+    markedPresses,     // presses marked as repeats
+    markedPairs,       // a marked release and a marked press each time (Wayland)
+    unmarkedPresses,   // presses without mark and without release (X11 with detectable repeats)
+    accessibilityCopy, // unmarked presses posted to the window, as the accessibility bridge does
+};
+
+constexpr int repeatsSent = 5;
+
+} // namespace
+
+// A key held down on a button acts once; pressed again, it acts again.
+class KeyRepeatTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { m_workingDirectory.emplace(); }
+
+    void cleanup() {
+        m_form.reset();
+        m_workingDirectory.reset();
+    }
+
+    void heldKeyActsOnce_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Repeats>("repeats");
+        QTest::addColumn<QString>("afterHeld");
+        QTest::addColumn<QString>("afterFreshPress");
+        struct Case {
+            const char* button;
+            const char* afterHeld;
+            const char* afterFreshPress;
+        };
+        // The window starts with 30 of 40 bottles. "Info" hands the focus to "Schließen" and
+        // back, so the fresh press after "Info" lands on "Schließen", and the other way round.
+        const Case cases[] = {
+            {"Button1", "Noch 50 Flaschen", "Noch 70 Flaschen"},
+            {"Button2", "Noch 29 Flaschen", "Noch 28 Flaschen"},
+            {"Button3", "Noch 30 Flaschen, Info", "Noch 30 Flaschen"},
+            {"Button4", "Noch 30 Flaschen", "Noch 30 Flaschen, Info"},
+        };
+        const std::pair<const char*, Qt::Key> keys[] = {{"Return", Qt::Key_Return},
+                                                        {"Space", Qt::Key_Space}};
+        const std::pair<const char*, Repeats> kinds[] = {
+            {"marked presses", Repeats::markedPresses},
+            {"marked pairs", Repeats::markedPairs},
+            {"unmarked presses", Repeats::unmarkedPresses},
+            {"accessibility copies", Repeats::accessibilityCopy}};
+        for (const Case& row : cases)
+            for (const auto& [keyName, key] : keys)
+                for (const auto& [kindName, kind] : kinds)
+                    QTest::addRow("%s %s %s", row.button, keyName, kindName)
+                        << QString::fromLatin1(row.button) << int(key) << kind
+                        << QString::fromUtf8(row.afterHeld)
+                        << QString::fromUtf8(row.afterFreshPress);
+    }
+    void heldKeyActsOnce() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(Repeats, repeats);
+        QFETCH(QString, afterHeld);
+        QFETCH(QString, afterFreshPress);
+
+        writeStockFile(stockBytes({30, 40}));
+        QVERIFY(openForm());
+        if (button == QStringLiteral("Button4"))
+            QTest::mouseClick(&control<QPushButton>(QStringLiteral("Button3")), Qt::LeftButton);
+        control<QPushButton>(button).setFocus();
+        QCOMPARE(keyTarget(), &control<QPushButton>(button));
+
+        press(key);
+        sendRepeats(repeats, key);
+        release(key);
+        QCOMPARE(windowState(), afterHeld);
+
+        press(key);
+        release(key);
+        QCOMPARE(windowState(), afterFreshPress);
+    }
+
+    // Return held on "1 Flasche entnommen" takes one bottle; the warning stays up while the key
+    // is held, a fresh press dismisses it, and held on, the key takes nothing more.
+    void heldKeyOnTheWarningActsOnce_data() {
+        QTest::addColumn<Repeats>("repeats");
+        QTest::newRow("marked presses") << Repeats::markedPresses;
+        QTest::newRow("marked pairs") << Repeats::markedPairs;
+        QTest::newRow("unmarked presses") << Repeats::unmarkedPresses;
+        QTest::newRow("accessibility copies") << Repeats::accessibilityCopy;
+    }
+    void heldKeyOnTheWarningActsOnce() {
+        QFETCH(Repeats, repeats);
+        writeStockFile(stockBytes({20, 20}));
+        QVERIFY(openForm());
+        control<QPushButton>(QStringLiteral("Button2")).setFocus();
+
+        int warningsSeen = 0;
+        std::optional<bool> openWhileHeld;
+        std::optional<bool> closedByFreshPress;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || openWhileHeld)
+                return;
+            ++warningsSeen;
+            sendRepeats(repeats, Qt::Key_Return);
+            openWhileHeld = box->isVisible();
+            release(Qt::Key_Return);
+            press(Qt::Key_Return);
+            closedByFreshPress = !box->isVisible();
+            if (box->isVisible())
+                box->accept();
+        });
+        poll.start(10);
+        press(Qt::Key_Return);
+        poll.stop();
+        // Still held after the warning has gone: the repeats reach "1 Flasche entnommen".
+        sendRepeats(repeats, Qt::Key_Return);
+        release(Qt::Key_Return);
+
+        QCOMPARE(warningsSeen, 1);
+        QVERIFY(openWhileHeld && *openWhileHeld);
+        QVERIFY(closedByFreshPress && *closedByFreshPress);
+        QCOMPARE(control<QLabel>(QStringLiteral("Label2")).text(),
+                 QStringLiteral("Noch 19 Flaschen"));
+        QCOMPARE(readStockFile(), stockBytes({19, 20}));
+    }
+
+  private:
+    bool openForm() {
+        m_form = std::make_unique<FormUnderTest>();
+        m_form->show();
+        return QTest::qWaitForWindowExposed(m_form.get());
+    }
+
+    template <class Widget> Widget& control(const QString& name) {
+        auto* widget = m_form->findChild<Widget*>(name);
+        if (!widget)
+            qFatal("the window has no control named %s", qPrintable(name));
+        return *widget;
+    }
+
+    // Where the window system sends a key: the focused control of the modal box if one is up,
+    // otherwise of the window.
+    QWidget* keyTarget() {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            window = m_form.get();
+        return window->focusWidget() ? window->focusWidget() : window;
+    }
+
+    void press(int key) { QTest::simulateEvent(keyTarget(), true, key, {}, {}, false); }
+    void release(int key) { QTest::simulateEvent(keyTarget(), false, key, {}, {}, false); }
+
+    void sendRepeats(Repeats repeats, int key) {
+        for (int i = 0; i < repeatsSent; ++i) {
+            switch (repeats) {
+            case Repeats::markedPresses:
+                QTest::simulateEvent(keyTarget(), true, key, {}, {}, true);
+                break;
+            case Repeats::markedPairs:
+                QTest::simulateEvent(keyTarget(), false, key, {}, {}, true);
+                QTest::simulateEvent(keyTarget(), true, key, {}, {}, true);
+                break;
+            case Repeats::unmarkedPresses:
+                QTest::simulateEvent(keyTarget(), true, key, {}, {}, false);
+                break;
+            case Repeats::accessibilityCopy:
+                // Not spontaneous and without a timestamp, delivered through the window to its
+                // focused control.
+                QCoreApplication::postEvent(keyTarget()->window()->windowHandle(),
+                                            new QKeyEvent(QEvent::KeyPress, key, {}));
+                QCoreApplication::sendPostedEvents();
+                break;
+            }
+        }
+    }
+
+    QString windowState() {
+        const auto* panel = m_form->findChild<QWidget*>(QStringLiteral("Panel1"));
+        const QString count = control<QLabel>(QStringLiteral("Label2")).text();
+        return panel && panel->isVisible() ? count + QStringLiteral(", Info") : count;
+    }
+
+    std::optional<TemporaryWorkingDirectory> m_workingDirectory;
+    std::unique_ptr<FormUnderTest> m_form;
+};
+
+QTEST_MAIN(KeyRepeatTest)
+#include "KeyRepeatTest.moc"
