@@ -33,9 +33,8 @@ struct stat OpenFile::status() const {
 
 void OpenFile::writeAll(std::span<const unsigned char> bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = m_fileSystem.write(m_fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written =
+            retryOnInterrupt([&] { return m_fileSystem.write(m_fd, bytes.data(), bytes.size()); });
         if (written < 0)
             throwSystemError();
         if (written == 0)

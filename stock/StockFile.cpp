@@ -17,9 +17,8 @@ double readRecord(FileSystem& fileSystem, int fd) {
     StockRecord record{};
     std::size_t done = 0;
     while (done < record.size()) {
-        const ssize_t got = fileSystem.read(fd, record.data() + done, record.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryOnInterrupt(
+            [&] { return fileSystem.read(fd, record.data() + done, record.size() - done); });
         if (got < 0)
             throwSystemError();
         if (got == 0)

@@ -24,17 +24,14 @@ Locked tryLock(FileSystem& fileSystem, int fd, LockPurpose purpose) {
     struct flock range {};
     range.l_type = purpose == LockPurpose::write ? F_WRLCK : F_RDLCK;
     range.l_whence = SEEK_SET; // start 0, length 0: the whole file, however long it grows
-    while (fileSystem.fcntlLock(fd, F_OFD_SETLK, &range) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EACCES)
-            return Locked::busy;
-        // A file system without locks (some network shares), or a file that takes none.
-        if (errno == ENOLCK || notSupportedHere(errno))
-            return Locked::unsupported;
-        throwSystemError();
-    }
-    return Locked::yes;
+    if (retryOnInterrupt([&] { return fileSystem.fcntlLock(fd, F_OFD_SETLK, &range); }) == 0)
+        return Locked::yes;
+    if (errno == EAGAIN || errno == EACCES)
+        return Locked::busy;
+    // A file system without locks (some network shares), or a file that takes none.
+    if (errno == ENOLCK || notSupportedHere(errno))
+        return Locked::unsupported;
+    throwSystemError();
 }
 
 } // namespace
