@@ -127,49 +127,39 @@ for ((round = 0; round < warmup + rounds; round++)); do
     done
 done
 
-alert_line=
-if [ "$alerts" -gt 0 ]; then
-    mkdir "$work/alert"
-    cd "$work/alert"
-    alert_line=$("$bin_dir/flaschomat_bench_alert" "$alerts" 2>"$work/err") || {
-        echo "run-bench: the alert benchmark failed:" >&2
+# bench_in PARENT NAME COMMAND...: runs a benchmark program in a new folder under PARENT and
+# prints its line of figures; a failure ends the benchmark with the program's errors.
+bench_in() {
+    local parent=$1 name=$2 dir line status=0
+    shift 2
+    dir=$(mktemp -d -p "$parent")
+    line=$(cd "$dir" && "$@" 2>"$work/err") || status=$?
+    rm -rf "$dir"
+    if [ "$status" -ne 0 ]; then
+        echo "run-bench: the $name benchmark failed (status $status):" >&2
         cat "$work/err" >&2
         exit 1
-    }
-    cd "$work"
+    fi
+    echo "$line"
+}
+
+alert_line=
+if [ "$alerts" -gt 0 ]; then
+    alert_line=$(bench_in "$work" alert "$bin_dir/flaschomat_bench_alert" "$alerts")
 fi
 xvfb_stop
 
-save_line= save_fs=
+# Saves and clicks on the real disk, not a tmpfs, so that the flushes cost what they cost for
+# the user.
+disk=${BENCH_SAVE_DIR:-/var/tmp}
+save_fs=$(df --output=fstype "$disk" | tail -n 1)
+save_line= click_line= click_beside_line=
 if [ "$saves" -gt 0 ]; then
-    # On the real disk, not a tmpfs, so that the flushes cost what they cost for the user.
-    save_dir=$(mktemp -d -p "${BENCH_SAVE_DIR:-/var/tmp}")
-    save_fs=$(df --output=fstype "$save_dir" | tail -n 1)
-    save_line=$(cd "$save_dir" && "$bin_dir/flaschomat_bench_save" "$saves") || {
-        rm -rf "$save_dir"
-        echo "run-bench: the save benchmark failed" >&2
-        exit 1
-    }
-    rm -rf "$save_dir"
-fi
-
-# click_run [SECOND_WINDOW]: the click benchmark in a new folder on the real disk.
-click_run() {
-    local dir line
-    dir=$(mktemp -d -p "${BENCH_SAVE_DIR:-/var/tmp}")
-    line=$(cd "$dir" && "$bin_dir/flaschomat_bench_click" "$saves" "$@" 2>"$work/err") || {
-        rm -rf "$dir"
-        echo "run-bench: the click benchmark failed:" >&2
-        cat "$work/err" >&2
-        exit 1
-    }
-    rm -rf "$dir"
-    echo "$line"
-}
-click_line= click_beside_line=
-if [ "$saves" -gt 0 ]; then
-    click_line=$(click_run)
-    click_beside_line=$(QT_QPA_PLATFORM=offscreen click_run "$bin_dir/../flaschomat")
+    save_line=$(bench_in "$disk" save "$bin_dir/flaschomat_bench_save" "$saves")
+    click_line=$(bench_in "$disk" click "$bin_dir/flaschomat_bench_click" "$saves")
+    # A second copy of the program on the same file reads the stock anew after each save.
+    click_beside_line=$(QT_QPA_PLATFORM=offscreen bench_in "$disk" "click beside a second window" \
+        "$bin_dir/flaschomat_bench_click" "$saves" "$bin_dir/../flaschomat")
 fi
 
 field() { sed -n "s/.*\<$2=\([-0-9]*\).*/\1/p" <<<"$1"; }
