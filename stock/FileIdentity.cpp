@@ -27,8 +27,7 @@ int inodeFlagsOf(FileSystem& fileSystem, int fd) {
             return 0;
         throwSystemError();
     }
-    // Flags such as "uses extents" are the file system's own business, not the file's.
-    return flags & FS_FL_USER_MODIFIABLE;
+    return flags & userSettableInodeFlags;
 }
 
 bool hasExtendedAttributes(FileSystem& fileSystem, int fd) {

@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 
+#include <linux/fs.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -19,6 +20,14 @@ bool stillUnderName(FileSystem& fileSystem, const std::string& name, const struc
 // Whether a failed call's errno says that the file system keeps no such thing (locks,
 // attributes, inode flags), rather than that the call went wrong.
 bool notSupportedHere(int error);
+
+// Every inode flag that chattr lets a user set. Flags such as "uses extents" are the file
+// system's own business, not the file's. The kernel's FS_FL_USER_MODIFIABLE leaves out some that
+// a user does set: data journalling (+j), no compression (+m), no copy-on-write (+C), direct
+// access (+x), project inheritance (+P) and case folding (+F).
+inline constexpr int userSettableInodeFlags =
+    FS_FL_USER_MODIFIABLE | FS_JOURNAL_DATA_FL | FS_NOCOMP_FL | FS_NOCOW_FL | FS_DAX_FL |
+    FS_PROJINHERIT_FL | FS_CASEFOLD_FL;
 
 // The inode flags of an open file that chattr can set, 0 where the file system keeps none.
 // Throws StockIoError.

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <linux/fs.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -529,6 +531,89 @@ TEST_F(NoRoom, OnAFullTmpfsRewritesTheFileInPlace) {
     if (status == cannotMount)
         GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here (needs root)";
     EXPECT_EQ(status, 0);
+}
+
+} // namespace
+
+namespace {
+
+struct InodeFlagCase {
+    const char* name;
+    int flag;
+    bool onTheOldFile; // otherwise on the new one, as a folder's +C passes on to new files
+};
+
+void PrintTo(const InodeFlagCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// clang-format off
+const InodeFlagCase inodeFlagCases[] = {
+    {"NoDump",                 FS_NODUMP_FL,       true},
+    {"NoCopyOnWrite",          FS_NOCOW_FL,        true},
+    {"NoCompression",          FS_NOCOMP_FL,       true},
+    {"JournalledData",         FS_JOURNAL_DATA_FL, true},
+    {"NoCopyOnWriteFromFolder", FS_NOCOW_FL,       false},
+};
+// clang-format on
+
+// Reports the row's flag for the stock file as it was (or for every other file), whatever the
+// file system under the test keeps.
+class FlaggedFileSystem final : public SteppedFileSystem {
+  public:
+    FlaggedFileSystem(const InodeFlagCase& row, ino_t oldInode)
+        : m_row(row), m_oldInode(oldInode) {}
+    int getInodeFlags(int fd, int* flags) override {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return -1;
+        *flags = (info.st_ino == m_oldInode) == m_row.onTheOldFile ? m_row.flag : 0;
+        return 0;
+    }
+
+  private:
+    const InodeFlagCase& m_row;
+    ino_t m_oldInode;
+};
+
+class InodeFlag : public InTemporaryDirectory, public testing::WithParamInterface<InodeFlagCase> {};
+
+// A new file that would gain or lose a flag a user can set is not renamed over the old one: the
+// old file keeps its inode, and with it its flags.
+TEST_P(InodeFlag, DifferingFlagsKeepTheFileInPlace) {
+    writeFileBytes(stockFileName, before);
+    const ino_t oldInode = identityOf(stockFileName).inode;
+    FlaggedFileSystem fileSystem(GetParam(), oldInode);
+    SaveStock({19, 20}, fileSystem);
+    EXPECT_EQ(fileBytes(stockFileName), after);
+    EXPECT_EQ(identityOf(stockFileName).inode, oldInode);
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{stockFileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InodeFlag, testing::ValuesIn(inodeFlagCases), RowName());
+
+// The same on the real file system, with chattr's +d (no dump), which ext4, xfs and btrfs keep.
+TEST_F(Links, RealInodeFlagIsKept) {
+    writeFileBytes(stockFileName, before);
+    const int fd = ::open(stockFileName, O_RDONLY | O_CLOEXEC);
+    ASSERT_NE(fd, -1);
+    int flags = 0;
+    const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags |= FS_NODUMP_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    ::close(fd);
+    if (!set)
+        GTEST_SKIP() << "the test's file system keeps no inode flags (" << std::strerror(errno)
+                     << "): a file's chattr flags are checked with injected flags only";
+    const ino_t oldInode = identityOf(stockFileName).inode;
+    SaveStock({19, 20});
+    EXPECT_EQ(fileBytes(stockFileName), after);
+    EXPECT_EQ(identityOf(stockFileName).inode, oldInode);
+    const int reopened = ::open(stockFileName, O_RDONLY | O_CLOEXEC);
+    ASSERT_NE(reopened, -1);
+    int now = 0;
+    EXPECT_EQ(::ioctl(reopened, FS_IOC_GETFLAGS, &now), 0);
+    ::close(reopened);
+    EXPECT_NE(now & FS_NODUMP_FL, 0);
 }
 
 } // namespace
