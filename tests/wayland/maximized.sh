@@ -35,7 +35,7 @@ wait_until "$wayland_timeout" ready_or_ended "$program_pid" maximized
 process_ended "$program_pid" && fail "the program ended when the compositor maximized its window"
 maximized || fail "the window was not maximized within $wayland_timeout s"
 
-/usr/bin/python3 "$here/atspi-press.py" press flaschomat "1 Kiste gekauft" "Noch 20 Flaschen" \
+/usr/bin/python3 "$here/../support/atspi-press.py" press flaschomat "1 Kiste gekauft" "Noch 20 Flaschen" \
     "$wayland_timeout" || fail "the press of \"1 Kiste gekauft\" was not handled"
 kill -TERM "$program_pid" || fail "could not send SIGTERM"
 wayland_expect_end 0 "20 20"
