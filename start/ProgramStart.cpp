@@ -2,6 +2,7 @@
 
 #include "DesktopIdentity.h"
 #include "ErrorBox.h"
+#include "ErrorLine.h"
 #include "QtTranslations.h"
 #include "SessionEndSaver.h"
 #include "ShutdownDeadline.h"

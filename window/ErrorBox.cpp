@@ -5,8 +5,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <cstdio>
-
 QString errorBoxText(const QString& errorText) {
     if (!errorText.isEmpty() && errorText.back() > u'.')
         return errorText + u'.';
@@ -28,10 +26,4 @@ CloseErrorChoice showCloseErrorBox(QWidget* parent, const QString& errorText) {
     box.exec();
     return box.clickedButton() == quit ? CloseErrorChoice::quitWithoutSaving
                                        : CloseErrorChoice::keepOpen;
-}
-
-void printErrorLine(const QString& errorText) {
-    const QString line =
-        applicationTitle() + QStringLiteral(": ") + errorBoxText(errorText) + u'\n';
-    std::fputs(line.toLocal8Bit().constData(), stderr);
 }

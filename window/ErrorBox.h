@@ -19,7 +19,3 @@ enum class CloseErrorChoice { keepOpen, quitWithoutSaving };
 // window stays open and the user may try again) and one more button that ends the program
 // without saving, so that a stock that cannot be saved never traps the user.
 CloseErrorChoice showCloseErrorBox(QWidget* parent, const QString& errorText);
-
-// The error box's text on the standard error output, after the application title, for the
-// ways out where nobody can be asked.
-void printErrorLine(const QString& errorText);

@@ -1,5 +1,6 @@
 #include "ApplicationTitle.h"
 #include "ErrorBox.h"
+#include "ErrorLine.h"
 #include "FormUnderTest.h"
 #include "MessageBoxCatcher.h"
 #include "SessionEndSaver.h"

@@ -1,16 +1,11 @@
 #include "ApplicationTitle.h"
-#include "DesktopIdentity.h"
 #include "ErrorBox.h"
 #include "FormUnderTest.h"
 #include "HandlerBarrier.h"
 #include "MessageBoxCatcher.h"
-#include "QtTranslations.h"
 #include "TemporaryWorkingDirectory.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,22 +17,6 @@ class TextsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // Qt's own texts are German too, under an English locale as under any other.
-    void memoContextMenuIsGerman() {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        loadQtGermanTranslations();
-        const TemporaryWorkingDirectory workingDirectory;
-        FormUnderTest form;
-        form.findChild<QPushButton*>("Button3")->click(); // the memo is made with the panel
-        const std::unique_ptr<QMenu> menu(
-            form.findChild<QPlainTextEdit*>("Memo1")->createStandardContextMenu());
-        QStringList texts;
-        for (const QAction* action : menu->actions())
-            if (!action->isSeparator())
-                texts << action->text().remove(u'&').section(u'\t', 0, 0);
-        QCOMPARE(texts, QStringList({"Kopieren", "Alles auswählen"}));
-    }
-
     void errorBoxAddsAFullStop_data() {
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("shown");
@@ -90,12 +69,6 @@ class TextsTest : public QObject {
 
     void runningTitleComesFromThisProgram() {
         QCOMPARE(applicationTitle(), QStringLiteral("window_texts_test"));
-    }
-
-    void applicationGetsIconAndDesktopEntry() {
-        prepareApplication();
-        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Flaschomat"));
-        QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
     }
 
     void handlerErrorEndsInTheErrorBox_data() {

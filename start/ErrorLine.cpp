@@ -1,0 +1,14 @@
+#include "ErrorLine.h"
+
+#include "ApplicationTitle.h"
+#include "ErrorBox.h"
+
+#include <QString>
+
+#include <cstdio>
+
+void printErrorLine(const QString& errorText) {
+    const QString line =
+        applicationTitle() + QStringLiteral(": ") + errorBoxText(errorText) + u'\n';
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+}
