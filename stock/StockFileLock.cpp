@@ -38,6 +38,11 @@ Locked tryLock(FileSystem& fileSystem, int fd, LockPurpose purpose) {
 
 StockFileLock::StockFileLock(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
                              std::chrono::milliseconds waitLimit) {
+    asStockStep([&] { lockWithin(fileSystem, name, purpose, waitLimit); });
+}
+
+void StockFileLock::lockWithin(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
+                               std::chrono::milliseconds waitLimit) {
     const Clock::time_point deadline = Clock::now() + waitLimit;
     std::chrono::microseconds pause = firstPause;
     for (;;) {

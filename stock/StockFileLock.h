@@ -35,5 +35,8 @@ class StockFileLock {
     OpenFile& file() { return *m_file; }
 
   private:
+    void lockWithin(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
+                    std::chrono::milliseconds waitLimit);
+
     std::optional<OpenFile> m_file;
 };

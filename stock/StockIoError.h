@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileError.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -26,3 +28,13 @@ StockIoError diskFullError();
 StockIoError stockLockedError();
 // The error for a failed system call, from its errno.
 StockIoError errorFromErrno(int systemError);
+
+// Runs a step of the stock file and gives a failure of the careful save underneath the code and
+// the text the user sees.
+template <typename Step> decltype(auto) asStockStep(Step&& step) {
+    try {
+        return step();
+    } catch (const FileError& error) {
+        throw errorFromErrno(error.systemError());
+    }
+}

@@ -1,9 +1,9 @@
 #include "StockDocument.h"
+#include "FileFixture.h"
 #include "RowName.h"
 #include "SteppedFileSystem.h"
 #include "Stock.h"
 #include "StockFile.h"
-#include "StockFileFixture.h"
 #include "StockIoError.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
+#include "FileFixture.h"
 #include "RowName.h"
 #include "SteppedFileSystem.h"
 #include "StockFile.h"
-#include "StockFileFixture.h"
 #include "StockIoError.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
+#include "FileFixture.h"
 #include "SteppedFileSystem.h"
 #include "Stock.h"
 #include "StockDocument.h"
 #include "StockFile.h"
-#include "StockFileFixture.h"
 #include "TemporaryFile.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
+#include "FileFixture.h"
 #include "StockFile.h"
-#include "StockFileFixture.h"
 #include "StockIoError.h"
 
 #include <csignal>

@@ -1,9 +1,9 @@
+#include "FileFixture.h"
 #include "RowName.h"
 #include "SteppedFileSystem.h"
 #include "Stock.h"
 #include "StockDocument.h"
 #include "StockFile.h"
-#include "StockFileFixture.h"
 #include "StockIoError.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "StockFile.h"
+#include "FileFixture.h"
 #include "RowName.h"
-#include "StockFileFixture.h"
 #include "StockIoError.h"
 
 #include <cmath>

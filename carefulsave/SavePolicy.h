@@ -1,5 +1,8 @@
 #pragma once
 
+// The careful save's promise: whatever fails, the power included, the file under the name holds
+// its old bytes or the new ones, and it stays the file it was, with everything it carries.
+
 #include "FileSystem.h"
 
 #include <span>
@@ -18,7 +21,7 @@
 //   or one that cannot be renamed over (a file mounted onto the name).
 // - A missing file is made anew through a new file renamed into place.
 //
-// Throws StockIoError; the file then holds its old bytes or, when the in-place rewrite failed
+// Throws FileError; the file then holds its old bytes or, when the in-place rewrite failed
 // part way, as many of the new ones as were written.
 void saveCarefully(FileSystem& fileSystem, const std::string& name,
                    std::span<const unsigned char> bytes);

@@ -6,7 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// The file-system calls the stock file makes, one virtual per system call, so that tests can make
+// The file-system calls the careful save makes, one virtual per system call, so that tests can make
 // any single step fail. Each behaves as its POSIX namesake: -1 and errno on failure.
 class FileSystem {
   public:

@@ -1,4 +1,4 @@
-#include "StockFileFixture.h"
+#include "FileFixture.h"
 
 #include <algorithm>
 #include <cstdlib>

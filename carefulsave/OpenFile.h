@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
-// Throws the StockIoError for the system call that has just failed, from errno.
+// Throws the FileError for the system call that has just failed, from errno.
 [[noreturn]] void throwSystemError();
 
 // Makes the system call again as long as a signal interrupts it (-1 with EINTR).
@@ -24,7 +24,7 @@ template <typename Call> auto retryOnInterrupt(Call call) {
 // destructor only runs when an error is already on its way.
 class OpenFile {
   public:
-    // Throws StockIoError when the file cannot be opened.
+    // Throws FileError when the file cannot be opened.
     OpenFile(FileSystem& fileSystem, const std::string& path, int flags, mode_t mode = 0);
     OpenFile(OpenFile&& other) noexcept;
     OpenFile(const OpenFile&) = delete;

@@ -1,13 +1,13 @@
 #include "OpenFile.h"
 
-#include "StockIoError.h"
+#include "FileError.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <utility>
 
 void throwSystemError() {
-    throw errorFromErrno(errno);
+    throw FileError(errno);
 }
 
 OpenFile::OpenFile(FileSystem& fileSystem, const std::string& path, int flags, mode_t mode)
@@ -38,7 +38,7 @@ void OpenFile::writeAll(std::span<const unsigned char> bytes) {
         if (written < 0)
             throwSystemError();
         if (written == 0)
-            throw diskFullError();
+            throw FileError(ENOSPC);
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
 }

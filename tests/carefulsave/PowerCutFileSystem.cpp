@@ -1,6 +1,6 @@
 #include "PowerCutFileSystem.h"
 
-#include "StockFileFixture.h"
+#include "FileFixture.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -11,5 +11,5 @@
 // folder's owner made it. That is the kernel's own protected_symlinks rule, applied whatever the
 // sysctl says and in every such folder, so that nobody else can make the program read or write
 // another file. A link by anyone else fails with EACCES ("File access denied"); a link swapped in
-// between the look and the open is caught as well. Throws StockIoError.
+// between the look and the open is caught as well. Throws FileError.
 OpenFile openByName(FileSystem& fileSystem, const std::string& name, int flags, mode_t mode = 0);

@@ -1,7 +1,7 @@
 #include "OpenByName.h"
 
+#include "FileError.h"
 #include "FileIdentity.h"
-#include "StockIoError.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -42,14 +42,14 @@ OpenFile openByName(FileSystem& fileSystem, const std::string& name, int flags, 
             // No link is followed: one swapped in since the look makes the open fail with ELOOP.
             try {
                 return OpenFile(fileSystem, name, flags | O_NOFOLLOW, mode);
-            } catch (const StockIoError& error) {
+            } catch (const FileError& error) {
                 if (error.systemError() != ELOOP || attempt == maxSwaps)
                     throw;
                 continue;
             }
         }
         if (!madeByUserOrFolderOwner(named, folder))
-            throw errorFromErrno(EACCES);
+            throw FileError(EACCES);
         OpenFile file(fileSystem, name, flags, mode);
         // The same link must still be there, and lead to the opened file: otherwise another may
         // have been followed in between.
@@ -59,6 +59,6 @@ OpenFile openByName(FileSystem& fileSystem, const std::string& name, int flags, 
             fileSystem.stat(name.c_str(), &target) == 0 && sameFile(target, file.status()))
             return file;
         if (attempt == maxSwaps)
-            throw errorFromErrno(EACCES);
+            throw FileError(EACCES);
     }
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <sys/stat.h>
 
-// A new file beside the stock file, to be renamed over it once it holds the new numbers; it is
-// removed again unless it was renamed. Its name, ".daten.dat.flaschomat-" and twelve random hex
-// digits, is one that no user would choose, and it stays locked while it exists, so that another
-// copy of the program tidying up leaves it alone. Throws StockIoError.
+// A new file beside the target, to be renamed over it once it holds the new bytes; it is removed
+// again unless it was renamed. Its name, "." and the target's name, ".flaschomat-" and twelve
+// random hex digits, is one that no user would choose, and it stays locked while it exists, so
+// that another copy of the program tidying up leaves it alone. Throws FileError.
 class TemporaryFile {
   public:
     // The new file is made with the given permission bits, less the umask.
@@ -22,7 +22,7 @@ class TemporaryFile {
     // Gives the new file the group and the permission bits of the old one. Returns false when
     // the new file would still differ from the old in owner, group, mode, extended attributes
     // (ACLs among them) or inode flags: then renaming it over the old file would change more
-    // than the numbers.
+    // than the bytes.
     bool takeOverIdentityOf(const struct stat& old, int oldInodeFlags);
     void renameTo(const std::string& target);
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "StockRecords.h"
-#include "StockState.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// Runs each test in a fresh empty directory, since the stock file lives in the current one.
+// Runs each test in a fresh empty directory, since the file under test lives in the current one.
 class InTemporaryDirectory : public testing::Test {
   protected:
     void SetUp() override;

@@ -1,7 +1,7 @@
 #include "TemporaryFile.h"
 
+#include "FileError.h"
 #include "FileIdentity.h"
-#include "StockIoError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,7 +60,7 @@ TemporaryFile::TemporaryFile(FileSystem& fileSystem, const std::string& target, 
         m_path = temporaryNamePrefix(target) + randomHexDigits();
         try {
             m_file.emplace(fileSystem, m_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-        } catch (const StockIoError& error) {
+        } catch (const FileError& error) {
             if (error.systemError() == EEXIST)
                 continue;
             throw;
@@ -75,7 +75,7 @@ TemporaryFile::TemporaryFile(FileSystem& fileSystem, const std::string& target, 
         // Another copy's tidy-up took the name away: it removes the file, not us.
         m_file.reset();
     }
-    throw errorFromErrno(EEXIST);
+    throw FileError(EEXIST);
 }
 
 TemporaryFile::~TemporaryFile() {

@@ -1,10 +1,10 @@
 #include "SavePolicy.h"
 
+#include "FileError.h"
 #include "FileIdentity.h"
 #include "OpenByName.h"
 #include "OpenFile.h"
 #include "RewriteInPlace.h"
-#include "StockIoError.h"
 #include "TemporaryFile.h"
 
 #include <cerrno>
@@ -18,7 +18,7 @@ enum class Replaced { yes, no };
 
 // Errors that say that no new file can be made or filled beside the old one, while the old one
 // itself may still take its own bytes.
-bool leavesNoRoomBeside(const StockIoError& error) {
+bool leavesNoRoomBeside(const FileError& error) {
     switch (error.systemError()) {
     case EACCES:
     case EPERM:
@@ -33,7 +33,7 @@ bool leavesNoRoomBeside(const StockIoError& error) {
 
 // Errors of a rename over a name that cannot be replaced: a file mounted onto it, or another
 // file system behind it.
-bool cannotBeRenamedOver(const StockIoError& error) {
+bool cannotBeRenamedOver(const FileError& error) {
     return error.systemError() == EBUSY || error.systemError() == EXDEV;
 }
 
@@ -57,7 +57,7 @@ void syncDirectory(FileSystem& fileSystem) {
     std::optional<OpenFile> listing;
     try {
         listing.emplace(fileSystem, ".", O_RDONLY | O_DIRECTORY);
-    } catch (const StockIoError& error) {
+    } catch (const FileError& error) {
         if (error.systemError() == EACCES)
             return;
         throw;
@@ -100,7 +100,7 @@ Replaced tryReplace(FileSystem& fileSystem, const std::string& name, const OpenF
         if (!replacement->takeOverIdentityOf(opened, oldFlags))
             return Replaced::no;
         fillAndRename(*replacement, name, bytes);
-    } catch (const StockIoError& error) {
+    } catch (const FileError& error) {
         if (leavesNoRoomBeside(error) || cannotBeRenamedOver(error))
             return Replaced::no;
         throw;
@@ -116,7 +116,7 @@ Replaced tryReplace(FileSystem& fileSystem, const std::string& name, const OpenF
 std::optional<OpenFile> openExisting(FileSystem& fileSystem, const std::string& name) {
     try {
         return openByName(fileSystem, name, O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    } catch (const StockIoError& error) {
+    } catch (const FileError& error) {
         if (error.systemError() == ENOENT)
             return std::nullopt;
         throw;
@@ -149,7 +149,7 @@ std::optional<OpenFile> openUnderName(FileSystem& fileSystem, const std::string&
         if (!existing || stillUnderName(fileSystem, name, existing->status()))
             return existing;
         if (attempt == maxOpenTries)
-            throw errorFromErrno(EAGAIN);
+            throw FileError(EAGAIN);
     }
 }
 
