@@ -6,8 +6,8 @@
 #include <sys/types.h>
 #include <vector>
 
-// The file-system calls the careful save makes, one virtual per system call, so that tests can make
-// any single step fail. Each behaves as its POSIX namesake: -1 and errno on failure.
+// The file-system calls the careful save makes, one virtual per system call, so that tests can
+// make any single step fail. Each behaves as its POSIX namesake: -1 and errno on failure.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
