@@ -178,7 +178,9 @@ class SaveIn : public InTemporaryDirectory, public testing::WithParamInterface<P
 
 TEST_P(SaveIn, SavesTheNewCountsAndKeepsWhatTheFileCarries) {
     if (::geteuid() != root)
-        GTEST_SKIP() << "handing files to another user needs root";
+        GTEST_SKIP() << "handing files to another user needs root: whether the save keeps another "
+                        "user's file, a group the user is not in, an ACL and attributes, and "
+                        "rewrites them in place, is not tested here";
     const Place& row = GetParam();
     fs::permissions(m_directory, fs::perms(0755));
     fs::create_directory("room");
@@ -283,8 +285,9 @@ class PlantedLink : public InTemporaryDirectory,
     void SetUp() override {
         InTemporaryDirectory::SetUp();
         if (::geteuid() != root)
-            GTEST_SKIP() << "planting a link as another user needs root: links in shared "
-                            "folders are not checked here";
+            GTEST_SKIP() << "planting a link as another user needs root: that links by other "
+                            "users in shared folders are refused, and the user's and the folder "
+                            "owner's followed, is not tested here";
         // The setting is the whole system's: the rows run as separate processes, side by side,
         // so each holds a lock on it from setting it until it is restored.
         m_settingLock = ::open(protectedSymlinks, O_RDONLY | O_CLOEXEC);
