@@ -204,10 +204,7 @@ class AccessibleTreeTest : public QObject {
     };
 
     template <class Widget> Widget& control(const QString& name) {
-        auto* widget = m_form->findChild<Widget*>(name);
-        if (!widget)
-            qFatal("the window has no control named %s", qPrintable(name));
-        return *widget;
+        return controlOf<Widget>(*m_form, name);
     }
     // The window's interface for an empty name.
     QAccessibleInterface* accessible(const QString& name) {

@@ -180,12 +180,7 @@ class AlertTest : public QObject {
     }
 
   private:
-    bool openForm() {
-        m_form.reset();
-        m_form = std::make_unique<FormUnderTest>();
-        m_form->show();
-        return QTest::qWaitForWindowExposed(m_form.get());
-    }
+    bool openForm() { return showNewForm(m_form); }
 
     QPushButton& button(const char* name) {
         auto* found = m_form->findChild<QPushButton*>(QString::fromLatin1(name));

@@ -57,11 +57,7 @@ class ForcedSizeTest : public QObject {
     }
 
   private:
-    bool openForm() {
-        m_form = std::make_unique<FormUnderTest>();
-        m_form->show();
-        return QTest::qWaitForWindowExposed(m_form.get());
-    }
+    bool openForm() { return showNewForm(m_form); }
 
     std::optional<TemporaryWorkingDirectory> m_workingDirectory;
     std::unique_ptr<FormUnderTest> m_form;

@@ -757,17 +757,10 @@ class FormTest : public QObject {
     }
 
   private:
-    bool openForm() {
-        m_form = std::make_unique<FormUnderTest>();
-        m_form->show();
-        return QTest::qWaitForWindowExposed(m_form.get());
-    }
+    bool openForm() { return showNewForm(m_form); }
 
     template <class Widget> Widget& control(const QString& name) {
-        auto* widget = m_form->findChild<Widget*>(name);
-        if (!widget)
-            qFatal("the window has no control named %s", qPrintable(name));
-        return *widget;
+        return controlOf<Widget>(*m_form, name);
     }
     // The control named by the current data row, or the window itself for "TForm1".
     QWidget& taggedControl() {

@@ -145,17 +145,10 @@ class KeyRepeatTest : public QObject {
     }
 
   private:
-    bool openForm() {
-        m_form = std::make_unique<FormUnderTest>();
-        m_form->show();
-        return QTest::qWaitForWindowExposed(m_form.get());
-    }
+    bool openForm() { return showNewForm(m_form); }
 
     template <class Widget> Widget& control(const QString& name) {
-        auto* widget = m_form->findChild<Widget*>(name);
-        if (!widget)
-            qFatal("the window has no control named %s", qPrintable(name));
-        return *widget;
+        return controlOf<Widget>(*m_form, name);
     }
 
     // Where the window system sends a key: the focused control of the modal box if one is up,
