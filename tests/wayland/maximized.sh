@@ -10,14 +10,10 @@
 # Exit status 77 (skipped) when weston cannot start here.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${FLASCHOMAT_PRIVATE_BUS:-}" ]; then
-    runtime=$(mktemp -d)
-    exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" FLASCHOMAT_PRIVATE_BUS=1 \
-        dbus-run-session -- bash "$0" "$@"
-fi
 source "$here/../../scripts/headless.sh"
 source "$here/../../scripts/stock-file.sh"
 source "$here/wayland-session.sh"
+wayland_private_bus "$0" "$@"
 
 program=$(realpath "$1") shim=$(realpath "$2")
 

@@ -14,17 +14,10 @@
 # Exit status 77 (skipped) when weston cannot start here.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# The runtime directory is private and set before the bus starts: the services
-# that the bus starts (the accessibility bus among them) put their sockets there,
-# else in one place under the home directory that parallel runs would share.
-if [ -z "${FLASCHOMAT_PRIVATE_BUS:-}" ]; then
-    runtime=$(mktemp -d)
-    exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" FLASCHOMAT_PRIVATE_BUS=1 \
-        dbus-run-session -- bash "$0" "$@"
-fi
 source "$here/../../scripts/headless.sh"
 source "$here/../../scripts/stock-file.sh"
 source "$here/wayland-session.sh"
+wayland_private_bus "$0" "$@"
 
 program=$(realpath "$1") stock_before=$2 click=$3 ending=$4 stock_after=$5
 

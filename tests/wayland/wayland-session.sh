@@ -5,6 +5,20 @@
 wayland_socket=flaschomat-weston
 wayland_timeout=60
 
+# wayland_private_bus SCRIPT [ARG...]: runs SCRIPT again on a private D-Bus
+# session with a private runtime directory, and without the caller's display;
+# returns at once when it already runs there. The runtime directory is set
+# before the bus starts: the services that the bus starts (the accessibility bus
+# among them) put their sockets there, else in one place under the home
+# directory that parallel runs would share.
+wayland_private_bus() {
+    [ -z "${FLASCHOMAT_PRIVATE_BUS:-}" ] || return 0
+    local runtime
+    runtime=$(mktemp -d)
+    exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" FLASCHOMAT_PRIVATE_BUS=1 \
+        dbus-run-session -- bash "$@"
+}
+
 # wayland_begin [RUNTIME_DIR]: makes RUNTIME_DIR, or a new private directory,
 # the runtime directory (where weston puts its socket), with an empty working
 # directory for the program in it, and starts weston there. Exits with 77
