@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <chrono>
 #include <functional>
@@ -160,6 +162,34 @@ class AlertTest : public QObject {
             QCOMPARE(catcher->boxes().size(), 1);
         }
         QCOMPARE(tonesStarted(), startedBefore + 2);
+    }
+
+    // Keys and clicks from the window system wait while the tones play: the event loop that keeps
+    // the window answering a screen reader handles everything but them. A Tab pressed during the
+    // tones leaves the focus where it was until the warning is up.
+    void windowSystemInputWaitsForTheTones() {
+        holdTones();
+        writeStockFile(stockBytes({20, 20}));
+        QVERIFY(openForm());
+        const MessageBoxCatcher catcher;
+        QPushButton& take = button("Button2");
+        std::optional<QWidget*> focusDuringTones;
+        QTimer::singleShot(100, this, [&] {
+            QWindow* window = m_form->windowHandle();
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QWindowSystemInterface::handleKeyEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(window, type, Qt::Key_Tab,
+                                                                  Qt::NoModifier);
+            QTimer::singleShot(300, this, [&] {
+                if (lastCrateAlertRunning())
+                    focusDuringTones = QApplication::focusWidget();
+                releaseHeldTones();
+            });
+        });
+        QTest::mouseClick(&take, Qt::LeftButton);
+        QVERIFY(focusDuringTones.has_value());
+        QCOMPARE(*focusDuringTones, static_cast<QWidget*>(&take));
+        QCOMPARE(catcher.boxes().size(), 1);
     }
 
     // The application quits during the tones (a stop signal, a logout): the alert ends at once,
