@@ -20,18 +20,12 @@ bool madeByUserOrFolderOwner(const struct stat& link, const struct stat& folder)
     return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-struct stat statOrThrow(FileSystem& fileSystem, const std::string& path, bool followLink) {
-    struct stat info {};
-    if ((followLink ? fileSystem.stat(path.c_str(), &info)
-                    : fileSystem.lstat(path.c_str(), &info)) != 0)
-        throwSystemError();
-    return info;
-}
-
 } // namespace
 
 OpenFile openByName(FileSystem& fileSystem, const std::string& name, int flags, mode_t mode) {
-    const struct stat folder = statOrThrow(fileSystem, ".", true);
+    struct stat folder {};
+    if (fileSystem.stat(".", &folder) != 0)
+        throwSystemError();
     if (!othersMayWrite(folder))
         return OpenFile(fileSystem, name, flags, mode);
 

@@ -48,7 +48,7 @@ StockDisplay StockDocument::change(Operation operation) {
             if (saved)
                 return saved->display;
         } catch (const StockIoError&) {
-            // Kept as an unsaved action; see change().
+            // Not saved: the action stays in m_unsaved and is shown on the stock held here.
         }
     }
     m_state = shown.state;
