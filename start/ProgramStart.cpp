@@ -9,6 +9,7 @@
 #include "StartObserver.h"
 #include "StockDocument.h"
 #include "Unit1.h"
+#include "WaylandReads.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ namespace {
 
 // Far beyond what the clean-up takes, even under the sanitizers on a busy machine.
 constexpr std::chrono::seconds teardownLimit{5};
+// A compositor answers within milliseconds; one that does not is not waited for much longer.
+constexpr std::chrono::milliseconds compositorAnswerLimit{500};
 
 } // namespace
 
@@ -39,5 +42,6 @@ int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
     Form1.show();
     const int exitStatus = QApplication::exec();
     teardownDeadline.start(exitStatus);
+    finishWaylandReads(compositorAnswerLimit);
     return exitStatus;
 }

@@ -5,7 +5,8 @@
 //
 // usage: wayland-close-proxy COMPOSITOR_SOCKET PROXY_SOCKET
 //   Socket names are relative to XDG_RUNTIME_DIR. A line "close ID" on standard input sends the
-//   close event to the client's xdg_toplevel object ID.
+//   close event to the client's xdg_toplevel object ID; "ping ID" sends an xdg_wm_base.ping to
+//   its xdg_wm_base object ID, as a compositor does at any time to see that a client is alive.
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr std::size_t maxFds = 28; // libwayland's limit per message batch
 constexpr std::uint32_t closeOpcode = 1;
+constexpr std::uint32_t pingOpcode = 0;
+constexpr std::uint32_t pingSerial = 4711;
 
 [[noreturn]] void Die(const char* what) {
     std::perror(what);
@@ -171,18 +174,22 @@ int main(int argc, char* argv[]) {
             else
                 commands.append(buffer, static_cast<std::size_t>(got));
         }
-        // Between two whole events, the close event can go in.
+        // Between two whole events, an event of our own can go in.
         std::size_t end;
         while (events.empty() && (end = commands.find('\n')) != std::string::npos) {
             const std::string line = commands.substr(0, end);
             commands.erase(0, end + 1);
             unsigned long id = 0;
-            if (std::sscanf(line.c_str(), "close %lu", &id) != 1)
-                continue;
-            const std::uint32_t message[2] = {static_cast<std::uint32_t>(id),
-                                              (8u << 16) | closeOpcode};
             std::vector<int> none;
-            Send(client, reinterpret_cast<const char*>(message), sizeof message, none);
+            if (std::sscanf(line.c_str(), "close %lu", &id) == 1) {
+                const std::uint32_t message[2] = {static_cast<std::uint32_t>(id),
+                                                  (8u << 16) | closeOpcode};
+                Send(client, reinterpret_cast<const char*>(message), sizeof message, none);
+            } else if (std::sscanf(line.c_str(), "ping %lu", &id) == 1) {
+                const std::uint32_t message[3] = {static_cast<std::uint32_t>(id),
+                                                  (12u << 16) | pingOpcode, pingSerial};
+                Send(client, reinterpret_cast<const char*>(message), sizeof message, none);
+            }
         }
     }
 }

@@ -5,7 +5,12 @@
 # the window runs natively with the desktop entry's app id and that the close
 # saves the stock.
 #
-# usage: weston.sh PROGRAM CLOSE_PROXY DESKTOP_ENTRY
+# With HELD_BACK_SHIM, that library is preloaded to hold Qt's Wayland event
+# thread back after each wake-up, as a busy machine does, and the compositor
+# pings the program during its clean-up. The program must then still end by
+# itself, not by the deadline on Qt's clean-up.
+#
+# usage: weston.sh PROGRAM CLOSE_PROXY DESKTOP_ENTRY [HELD_BACK_SHIM]
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
@@ -13,6 +18,7 @@ source "$here/../../scripts/stock-file.sh"
 source "$here/wayland-session.sh"
 
 program=$(realpath "$1") proxy=$(realpath "$2") entry=$3
+shim=${4:+$(realpath "$4")}
 app_id=$(basename "$entry" .desktop)
 
 trap wayland_cleanup EXIT
@@ -28,8 +34,8 @@ wait_until "$wayland_timeout" test -S "$runtime/flaschomat-proxy" ||
 
 # Qt chooses its platform itself: nothing tells it to use Wayland but the
 # compositor being there.
-(cd "$work" && WAYLAND_DISPLAY=flaschomat-proxy WAYLAND_DEBUG=client exec "$program") \
-    >"$program_log" 2>&1 &
+(cd "$work" && WAYLAND_DISPLAY=flaschomat-proxy WAYLAND_DEBUG=client LD_PRELOAD=$shim \
+    exec "$program") >"$program_log" 2>&1 &
 program_pid=$!
 wait_until "$wayland_timeout" grep -q 'wl_surface@[0-9]*\.commit()' "$program_log" ||
     fail "the window was not shown"
@@ -43,5 +49,15 @@ toplevel=$(grep -o 'get_toplevel(new id xdg_toplevel@[0-9]*)' "$program_log" | g
 echo "window shown natively on Wayland: xdg_toplevel@$toplevel, app id $app_id"
 
 echo "close $toplevel" >&4
+if [ -n "$shim" ]; then
+    # Once the window is gone, and while the held-back event thread has not yet woken.
+    wm_base=$(grep -o 'xdg_wm_base@[0-9]*' "$program_log" | head -n 1 | cut -d@ -f2)
+    wait_until "$wayland_timeout" grep -q "xdg_toplevel@$toplevel\.destroy()" "$program_log" ||
+        fail "the window was not closed"
+    echo "ping $wm_base" >&4
+fi
 # A first run's close writes the empty stock.
 wayland_expect_end 0 "0 0"
+if grep -q 'clean-up did not end in time' "$program_log"; then
+    fail "Qt's clean-up hung and the deadline ended the program"
+fi

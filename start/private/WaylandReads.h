@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+
+// Call after the event loop has returned, before QApplication is destroyed.
+//
+// Qt 6.4's Wayland plug-in reads the connection on two threads of its own, and the main thread
+// prepares each read of the first one. When Qt stops that thread before it has woken up for a
+// read the main thread prepared, the read is never finished nor cancelled, and the second thread,
+// reading what the compositor answered to the window's last requests, then waits for it for ever:
+// the clean-up never ends. A program whose clean-up is quick, as this one's is, meets that more
+// often on a busy machine.
+//
+// This makes one exchange with the compositor on the main thread, which waits until every read
+// that was prepared is finished, so that Qt's clean-up finds none left. It waits at most limit
+// for the compositor's answer, and does nothing off Wayland or on a broken connection.
+void finishWaylandReads(std::chrono::milliseconds limit);
