@@ -1,12 +1,15 @@
 // Preloaded into the program (LD_PRELOAD): Qt's Wayland event thread goes on only a while after
 // it is woken to read, as on a machine so busy that it gets no processor in time. The close's
 // clean-up then overtakes the read that the main thread prepared for it, every time: what a
-// loaded machine does now and then.
+// loaded machine does now and then. Each hold is noted on the standard error output, so that a
+// test sees that the thread was found at all.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -31,6 +34,8 @@ bool isQtWaylandEventThreadWait(const void* caller) {
 }
 
 void holdBack() {
+    constexpr std::string_view note = "Wayland event thread held back\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, note.data(), note.size());
     timespec pause{0, heldBackNanoseconds};
     while (nanosleep(&pause, &pause) != 0) {
     }

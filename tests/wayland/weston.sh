@@ -61,3 +61,6 @@ wayland_expect_end 0 "0 0"
 if grep -q 'clean-up did not end in time' "$program_log"; then
     fail "Qt's clean-up hung and the deadline ended the program"
 fi
+if [ -n "$shim" ] && ! grep -q '^Wayland event thread held back$' "$program_log"; then
+    fail "the preloaded library found no Wayland event thread to hold back"
+fi
