@@ -51,10 +51,11 @@ echo "window shown natively on Wayland: xdg_toplevel@$toplevel, app id $app_id"
 echo "close $toplevel" >&4
 if [ -n "$shim" ]; then
     # Once the window is gone, and while the held-back event thread has not yet woken.
-    wm_base=$(grep -o 'xdg_wm_base@[0-9]*' "$program_log" | head -n 1 | cut -d@ -f2)
+    wm_base=$(grep -m 1 -o 'xdg_wm_base@[0-9]*' "$program_log" | cut -d@ -f2)
     wait_until "$wayland_timeout" grep -q "xdg_toplevel@$toplevel\.destroy()" "$program_log" ||
         fail "the window was not closed"
-    echo "ping $wm_base" >&4
+    # Should the program have ended already, the proxy has too: no ping then.
+    (echo "ping $wm_base" >&4) 2>/dev/null || true
 fi
 # A first run's close writes the empty stock.
 wayland_expect_end 0 "0 0"
