@@ -213,12 +213,9 @@ class AlertTest : public QObject {
     bool openForm() { return showNewForm(m_form); }
 
     QPushButton& button(const char* name) {
-        auto* found = m_form->findChild<QPushButton*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("the window has no button named %s", name);
-        return *found;
+        return controlOf<QPushButton>(*m_form, QString::fromLatin1(name));
     }
-    QLabel& label2() { return *m_form->findChild<QLabel*>(QStringLiteral("Label2")); }
+    QLabel& label2() { return controlOf<QLabel>(*m_form, QStringLiteral("Label2")); }
     bool panelShown() {
         const auto* panel = m_form->findChild<QWidget*>(QStringLiteral("Panel1"));
         return panel && panel->isVisible();
