@@ -73,8 +73,10 @@ run_window() {
     local picture=$1
     shift
     make_stock_file "$work/daten.dat" "$stock"
-    (cd "$work" && env WAYLAND_DISPLAY="$wayland_socket" WAYLAND_DEBUG=client "$@" \
-        "$program") >"$program_log" 2>&1 &
+    # LeakSanitizer's list of the suppressions it used is not the program's to print.
+    (cd "$work" && env WAYLAND_DISPLAY="$wayland_socket" WAYLAND_DEBUG=client \
+        LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0" "$@" "$program") \
+        >"$program_log" 2>&1 &
     program_pid=$!
     wait_until "$wayland_timeout" grep -q 'wl_surface@[0-9]*\.commit()' "$program_log" ||
         fail "the window was not shown"
