@@ -70,20 +70,22 @@ record() { echo "$3" >>"$work/values/$1.$2"; }
 # with wayland_.
 run_once() {
     local program=$1 keep=$2 platform=${3:-x11} dir launch end status=0 line key value prefix=
+    local binary=$bin_dir/flaschomat_bench_$program
     local -a environment=()
     if [ "$platform" = wayland ]; then
         prefix=wayland_
         environment=(QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$wayland_socket")
+        [ -x "${binary}_wayland" ] && binary=${binary}_wayland
     fi
     dir=$(mktemp -d "$work/runs/XXXXXX")
     cd "$dir"
     launch=$(now_us)
     if [ -x /usr/bin/time ]; then
         env ${environment[@]+"${environment[@]}"} /usr/bin/time -f %M -o "$work/rss" \
-            "$bin_dir/flaschomat_bench_$program" >"$work/out" 2>"$work/err" || status=$?
+            "$binary" >"$work/out" 2>"$work/err" || status=$?
     else
-        env ${environment[@]+"${environment[@]}"} "$bin_dir/flaschomat_bench_$program" \
-            >"$work/out" 2>"$work/err" || status=$?
+        env ${environment[@]+"${environment[@]}"} "$binary" >"$work/out" 2>"$work/err" ||
+            status=$?
     fi
     end=$(now_us)
     cd "$work"
@@ -151,6 +153,8 @@ for ((round = 0; round < warmup + rounds; round++)); do
     done
 done
 weston_stop
+# Wall times on a shared machine move with its load; the figure tells how far to trust them.
+load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 
 # bench_in PARENT NAME COMMAND...: runs a benchmark program in a new folder under PARENT and
 # prints its line of figures; a failure ends the benchmark with the program's errors.
@@ -194,7 +198,8 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 debian=$(cat /etc/debian_version 2>/dev/null || echo unknown)
 
 report() {
-    echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Debian $debian, Qt $(cat "$work/qt_version")."
+    echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Debian $debian, Qt $(cat "$work/qt_version");" \
+        "load average $load at the end of the start-up rounds."
     echo
     echo "Start-up under Xvfb, medians of $rounds interleaved rounds (after $warmup for warm-up):"
     echo
@@ -208,7 +213,13 @@ report() {
     echo "| **probe / bare Qt** | **$(ratio wall_us bare_qt)** | **$(ratio rss_kb bare_qt)** | | | |"
     if [ "$wayland" = yes ]; then
         echo
-        echo "Start-up on weston's headless backend, in the same rounds:"
+        if [ -x "$bin_dir/flaschomat_bench_bare_qt_wayland" ]; then
+            echo "Start-up on weston's headless backend, in the same rounds; the text floor and the" \
+                "bare Qt window, like the program, with its buffer integration, which loads no OpenGL:"
+        else
+            echo "Start-up on weston's headless backend, in the same rounds; the text floor and the" \
+                "bare Qt window with Qt's OpenGL integration (EGL, Mesa, LLVM):"
+        fi
         echo
         echo "| Program | Wall time | Peak memory (max RSS) | Launch → main | main → first paint | First paint → exit |"
         echo "|---|---:|---:|---:|---:|---:|"
