@@ -40,6 +40,7 @@ programs=(probe text_floor bare_qt)
 declare -A label=([probe]="probe (flaschomat start-up)" [text_floor]="text floor (Qt window, one label, one button)"
     [bare_qt]="bare Qt 6 window" [bare_xlib]="bare Xlib window")
 wayland_programs=(probe text_floor bare_qt)
+run_limit=20 # seconds
 wayland_socket=flaschomat-bench
 
 work=$(mktemp -d)
@@ -80,16 +81,22 @@ run_once() {
     dir=$(mktemp -d "$work/runs/XXXXXX")
     cd "$dir"
     launch=$(now_us)
+    # Qt 6.4's Wayland clean-up can wait for ever (see start/private/WaylandReads.h); the floors
+    # do nothing against it, so every run has a time limit.
     if [ -x /usr/bin/time ]; then
         env ${environment[@]+"${environment[@]}"} /usr/bin/time -f %M -o "$work/rss" \
-            "$binary" >"$work/out" 2>"$work/err" || status=$?
+            timeout --kill-after=2 "$run_limit" "$binary" >"$work/out" 2>"$work/err" || status=$?
     else
-        env ${environment[@]+"${environment[@]}"} "$binary" >"$work/out" 2>"$work/err" ||
-            status=$?
+        env ${environment[@]+"${environment[@]}"} timeout --kill-after=2 "$run_limit" "$binary" \
+            >"$work/out" 2>"$work/err" || status=$?
     fi
     end=$(now_us)
     cd "$work"
     rm -rf "$dir"
+    if { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } && grep -q painted_at_us= "$work/out"; then
+        echo "$program on $platform" >>"$work/hung"
+        return 0
+    fi
     if [ "$status" -ne 0 ] || ! grep -q painted_at_us= "$work/out"; then
         echo "run-bench: $program failed on $platform (status $status):" >&2
         cat "$work/out" "$work/err" >&2
@@ -233,6 +240,11 @@ report() {
         echo "| **probe / bare Qt** | **$(ratio wayland_wall_us bare_qt)** | **$(ratio wayland_rss_kb bare_qt)** | | | |"
         echo "| **probe on Wayland / probe on X11** (memory goal ≤ 1.10 ×) | **$(ratio wayland_wall_us probe wall_us)** |" \
             "**$(ratio wayland_rss_kb probe rss_kb)** | | | |"
+    fi
+    if [ -s "$work/hung" ]; then
+        echo
+        echo "Left out, as their clean-up did not end within $run_limit s:" \
+            "$(sort "$work/hung" | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s ×%s", sep, n, $0; sep = ", " }')."
     fi
     echo
     echo "Inside main, up to the first paint, by phase (medians):"
