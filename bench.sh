@@ -8,7 +8,5 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh bench
 
 cmake --preset release -DFLASCHOMAT_BUILD_BENCH=ON >/dev/null
-cmake --build --preset release -j "$(nproc)" --target flaschomat_bench_probe \
-    flaschomat_bench_text_floor flaschomat_bench_bare_qt flaschomat_bench_bare_xlib \
-    flaschomat_bench_alert flaschomat_bench_save flaschomat_bench_click flaschomat
+cmake --build --preset release -j "$(nproc)" --target flaschomat_bench_programs flaschomat
 bench/run-bench.sh build/release/bench --results bench/RESULTS.md "$@"

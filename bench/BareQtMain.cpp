@@ -4,6 +4,10 @@
 #include "FirstPaintQuit.h"
 #include "WallClock.h"
 
+#ifdef FLASCHOMAT_RASTER_WAYLAND
+#include "RasterWaylandBuffers.h"
+#endif
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +30,9 @@ QFont pixelFont(const char* family, int pixelSize, bool bold) {
 
 int main(int argc, char* argv[]) {
     const std::int64_t mainAtUs = wallClockMicroseconds();
+#ifdef FLASCHOMAT_RASTER_WAYLAND
+    preferRasterWaylandBuffers();
+#endif
     QApplication application(argc, argv);
     const std::int64_t applicationAtUs = wallClockMicroseconds();
 

@@ -4,9 +4,11 @@
 #
 #   bench/run-bench.sh BIN_DIR [--rounds N] [--warmup N] [--alerts N] [--saves N] [--results FILE]
 #
-# BIN_DIR holds the flaschomat_bench_* programs. The three start-up programs run round by round,
-# in a rotating order, under one private Xvfb; every run gets a fresh working directory. Wall time
-# is taken around each launch, peak memory (max RSS) comes from /usr/bin/time. The script exits
+# BIN_DIR holds the flaschomat_bench_* programs. The start-up programs run round by round, in a
+# rotating order, under one private Xvfb and, where weston starts, on one private headless weston
+# too (all but the Xlib window), X11 and Wayland runs in the same rounds; every run gets a fresh
+# working directory. Wall time is taken around each launch, peak memory (max RSS) comes from
+# /usr/bin/time. The script exits
 # with 1 only when a program failed to run; the figures themselves are never judged. Without
 # /usr/bin/time (scripts/install-deps.sh bench installs it) the memory column stays empty.
 set -euo pipefail
@@ -37,9 +39,13 @@ programs=(probe text_floor bare_qt)
 [ -x "$bin_dir/flaschomat_bench_bare_xlib" ] && programs+=(bare_xlib)
 declare -A label=([probe]="probe (flaschomat start-up)" [text_floor]="text floor (Qt window, one label, one button)"
     [bare_qt]="bare Qt 6 window" [bare_xlib]="bare Xlib window")
+wayland_programs=(probe text_floor bare_qt)
+run_limit=20 # seconds
+wayland_socket=flaschomat-bench
 
 work=$(mktemp -d)
 cleanup() {
+    weston_stop
     xvfb_stop
     rm -rf "$work"
 }
@@ -49,29 +55,50 @@ mkdir -m 700 "$work/runtime"
 
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" ALSA_CONFIG_PATH="$here/alsa-null.conf"
 xvfb_start
+wayland=yes
+if ! weston_start "$wayland_socket" "$work/weston.log" 2>/dev/null; then
+    echo "run-bench: weston does not start here; Wayland is left out" >&2
+    wayland=no
+fi
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
 # record PROGRAM KEY VALUE
 record() { echo "$3" >>"$work/values/$1.$2"; }
 
-# run_once PROGRAM RECORD: one launch in a fresh directory; with RECORD=yes its figures are kept.
+# run_once PROGRAM RECORD [PLATFORM]: one launch in a fresh directory; with RECORD=yes its figures
+# are kept. PLATFORM is x11 (the default) or wayland, whose figures are kept under keys that begin
+# with wayland_.
 run_once() {
-    local program=$1 keep=$2 dir launch end status=0 line key value
+    local program=$1 keep=$2 platform=${3:-x11} dir launch end status=0 line key value prefix=
+    local binary=$bin_dir/flaschomat_bench_$program
+    local -a environment=()
+    if [ "$platform" = wayland ]; then
+        prefix=wayland_
+        environment=(QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$wayland_socket")
+        [ -x "${binary}_wayland" ] && binary=${binary}_wayland
+    fi
     dir=$(mktemp -d "$work/runs/XXXXXX")
     cd "$dir"
     launch=$(now_us)
+    # Qt 6.4's Wayland clean-up can wait for ever (see start/private/WaylandReads.h); the floors
+    # do nothing against it, so every run has a time limit.
     if [ -x /usr/bin/time ]; then
-        /usr/bin/time -f %M -o "$work/rss" "$bin_dir/flaschomat_bench_$program" >"$work/out" \
-            2>"$work/err" || status=$?
+        env ${environment[@]+"${environment[@]}"} /usr/bin/time -f %M -o "$work/rss" \
+            timeout --kill-after=2 "$run_limit" "$binary" >"$work/out" 2>"$work/err" || status=$?
     else
-        "$bin_dir/flaschomat_bench_$program" >"$work/out" 2>"$work/err" || status=$?
+        env ${environment[@]+"${environment[@]}"} timeout --kill-after=2 "$run_limit" "$binary" \
+            >"$work/out" 2>"$work/err" || status=$?
     fi
     end=$(now_us)
     cd "$work"
     rm -rf "$dir"
+    if { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } && grep -q painted_at_us= "$work/out"; then
+        echo "$program on $platform" >>"$work/hung"
+        return 0
+    fi
     if [ "$status" -ne 0 ] || ! grep -q painted_at_us= "$work/out"; then
-        echo "run-bench: $program failed (status $status):" >&2
+        echo "run-bench: $program failed on $platform (status $status):" >&2
         cat "$work/out" "$work/err" >&2
         exit 1
     fi
@@ -83,13 +110,13 @@ run_once() {
         key=${pair%%=*} value=${pair#*=}
         figure[$key]=$value
     done
-    record "$program" wall_us $((end - launch))
-    [ -x /usr/bin/time ] && record "$program" rss_kb "$(tail -n 1 "$work/rss")"
-    record "$program" loader_us $((figure[main_at_us] - launch))
-    record "$program" main_to_paint_us $((figure[painted_at_us] - figure[main_at_us]))
-    record "$program" exit_us $((end - figure[painted_at_us]))
+    record "$program" ${prefix}wall_us $((end - launch))
+    [ -x /usr/bin/time ] && record "$program" ${prefix}rss_kb "$(tail -n 1 "$work/rss")"
+    record "$program" ${prefix}loader_us $((figure[main_at_us] - launch))
+    record "$program" ${prefix}main_to_paint_us $((figure[painted_at_us] - figure[main_at_us]))
+    record "$program" ${prefix}exit_us $((end - figure[painted_at_us]))
     for key in application_us window_us first_paint_us; do
-        [ -n "${figure[$key]:-}" ] && record "$program" "$key" "${figure[$key]}"
+        [ -n "${figure[$key]:-}" ] && record "$program" "$prefix$key" "${figure[$key]}"
     done
     [ -n "${figure[qt_version]:-}" ] && echo "${figure[qt_version]}" >"$work/qt_version"
     return 0
@@ -107,15 +134,18 @@ ms() {
     awk -v us="$(median "$1" "$2")" 'BEGIN { printf "%.1f ms", us / 1000 }'
 }
 
+# mib PROGRAM [KEY]: the median peak memory in MiB; KEY rss_kb (the default) or wayland_rss_kb.
 mib() {
-    [ -s "$work/values/$1.rss_kb" ] || { echo "-"; return; }
-    awk -v kb="$(median "$1" rss_kb)" 'BEGIN { printf "%.1f MiB", kb / 1024 }'
+    local key=${2:-rss_kb}
+    [ -s "$work/values/$1.$key" ] || { echo "-"; return; }
+    awk -v kb="$(median "$1" "$key")" 'BEGIN { printf "%.1f MiB", kb / 1024 }'
 }
 
-# ratio KEY FLOOR: the probe's median against a floor program's.
+# ratio KEY FLOOR [FLOOR_KEY]: the probe's median of KEY against a floor program's median of
+# FLOOR_KEY (KEY unless given).
 ratio() {
-    [ -s "$work/values/probe.$1" ] || { echo "-"; return; }
-    awk -v a="$(median probe "$1")" -v b="$(median "$2" "$1")" 'BEGIN { printf "%.2f ×", a / b }'
+    [ -s "$work/values/probe.$1" ] && [ -s "$work/values/$2.${3:-$1}" ] || { echo "-"; return; }
+    awk -v a="$(median probe "$1")" -v b="$(median "$2" "${3:-$1}")" 'BEGIN { printf "%.2f ×", a / b }'
 }
 
 count=${#programs[@]}
@@ -124,8 +154,14 @@ for ((round = 0; round < warmup + rounds; round++)); do
     [ "$round" -lt "$warmup" ] && keep=no
     for ((i = 0; i < count; i++)); do
         run_once "${programs[(round + i) % count]}" "$keep"
+        if [ "$wayland" = yes ] && [ "$i" -lt ${#wayland_programs[@]} ]; then
+            run_once "${wayland_programs[(round + i) % ${#wayland_programs[@]}]}" "$keep" wayland
+        fi
     done
 done
+weston_stop
+# Wall times on a shared machine move with its load; the figure tells how far to trust them.
+load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 
 # bench_in PARENT NAME COMMAND...: runs a benchmark program in a new folder under PARENT and
 # prints its line of figures; a failure ends the benchmark with the program's errors.
@@ -169,7 +205,8 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 debian=$(cat /etc/debian_version 2>/dev/null || echo unknown)
 
 report() {
-    echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Debian $debian, Qt $(cat "$work/qt_version")."
+    echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Debian $debian, Qt $(cat "$work/qt_version");" \
+        "load average $load at the end of the start-up rounds."
     echo
     echo "Start-up under Xvfb, medians of $rounds interleaved rounds (after $warmup for warm-up):"
     echo
@@ -181,6 +218,34 @@ report() {
     done
     echo "| **probe / text floor** (goal ≤ 1.05 ×) | **$(ratio wall_us text_floor)** | **$(ratio rss_kb text_floor)** | | | |"
     echo "| **probe / bare Qt** | **$(ratio wall_us bare_qt)** | **$(ratio rss_kb bare_qt)** | | | |"
+    if [ "$wayland" = yes ]; then
+        echo
+        if [ -x "$bin_dir/flaschomat_bench_bare_qt_wayland" ]; then
+            echo "Start-up on weston's headless backend, in the same rounds; the text floor and the" \
+                "bare Qt window, like the program, with its buffer integration, which loads no OpenGL:"
+        else
+            echo "Start-up on weston's headless backend, in the same rounds; the text floor and the" \
+                "bare Qt window with Qt's OpenGL integration (EGL, Mesa, LLVM):"
+        fi
+        echo
+        echo "| Program | Wall time | Peak memory (max RSS) | Launch → main | main → first paint | First paint → exit |"
+        echo "|---|---:|---:|---:|---:|---:|"
+        for program in "${wayland_programs[@]}"; do
+            echo "| ${label[$program]} | $(ms "$program" wayland_wall_us) | $(mib "$program" wayland_rss_kb) |" \
+                "$(ms "$program" wayland_loader_us) | $(ms "$program" wayland_main_to_paint_us) |" \
+                "$(ms "$program" wayland_exit_us) |"
+        done
+        echo "| **probe / text floor** | **$(ratio wayland_wall_us text_floor)** |" \
+            "**$(ratio wayland_rss_kb text_floor)** | | | |"
+        echo "| **probe / bare Qt** | **$(ratio wayland_wall_us bare_qt)** | **$(ratio wayland_rss_kb bare_qt)** | | | |"
+        echo "| **probe on Wayland / probe on X11** (memory goal ≤ 1.10 ×) | **$(ratio wayland_wall_us probe wall_us)** |" \
+            "**$(ratio wayland_rss_kb probe rss_kb)** | | | |"
+    fi
+    if [ -s "$work/hung" ]; then
+        echo
+        echo "Left out, as their clean-up did not end within $run_limit s:" \
+            "$(sort "$work/hung" | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s ×%s", sep, n, $0; sep = ", " }')."
+    fi
     echo
     echo "Inside main, up to the first paint, by phase (medians):"
     echo

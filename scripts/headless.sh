@@ -120,14 +120,16 @@ xvfb_stop() {
     XVFB_PID=
 }
 
-# weston_start SOCKET LOG: starts weston's headless backend, with no X server,
-# listening on SOCKET in XDG_RUNTIME_DIR and writing its output to LOG, and sets
-# WESTON_PID. Returns 1, with weston's output on stderr, when it is not
+# weston_start SOCKET LOG [OPTION...]: starts weston's headless backend, with no
+# X server, listening on SOCKET in XDG_RUNTIME_DIR and writing its output to
+# LOG, and sets WESTON_PID. The OPTIONs (a --config among them) take the place
+# of --no-config. Returns 1, with weston's output on stderr, when it is not
 # listening within 10 s.
 weston_start() {
     local socket=$1 log=$2
-    weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
-        >"$log" 2>&1 &
+    shift 2
+    [ $# -gt 0 ] || set -- --no-config
+    weston --backend=headless-backend.so --socket="$socket" --idle-time=0 "$@" >"$log" 2>&1 &
     WESTON_PID=$!
     if ! server_ready weston "$WESTON_PID" "$log" test -S "$XDG_RUNTIME_DIR/$socket"; then
         weston_stop

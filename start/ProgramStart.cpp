@@ -11,6 +11,10 @@
 #include "Unit1.h"
 #include "WaylandReads.h"
 
+#ifdef FLASCHOMAT_RASTER_WAYLAND
+#include "RasterWaylandBuffers.h"
+#endif
+
 #include <QApplication>
 
 #include <chrono>
@@ -27,6 +31,9 @@ constexpr std::chrono::milliseconds compositorAnswerLimit{500};
 int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
     // Declared first, so that it watches the destructors of everything below.
     ShutdownDeadline teardownDeadline(teardownLimit);
+#ifdef FLASCHOMAT_RASTER_WAYLAND
+    preferRasterWaylandBuffers();
+#endif
     QApplication Application(argc, argv);
     prepareApplication();
     loadQtGermanTranslations();

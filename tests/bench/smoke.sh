@@ -38,6 +38,19 @@ done
 for phase in application "first paint"; do
     expect "^\| $phase \(.*\) \| $figure \| $figure \| $figure \|$"
 done
+# The same programs on weston, where it starts; the benchmark names it when it does not.
+if grep -q "^Start-up on weston's headless backend" <<<"$report"; then
+    wayland_report=$(sed -n "/^Start-up on weston's headless backend/,/^Inside main/p" <<<"$report")
+    for program in "probe \(flaschomat start-up\)" "text floor \(Qt window, one label, one button\)" \
+        "bare Qt 6 window"; do
+        grep -qE "^\| $program \| $figure \| $memory \| $figure \| $figure \| $figure \|$" \
+            <<<"$wayland_report" || { echo "missing on Wayland: $program" >&2; failed=1; }
+    done
+    grep -qE "^\| \*\*probe on Wayland / probe on X11\*\* .*\| \*\*[0-9]+\.[0-9]+ ×\*\* \| \*\*$ratio\*\* \|" \
+        <<<"$wayland_report" || { echo "missing: the probe on Wayland against X11" >&2; failed=1; }
+else
+    echo "weston does not start here: the benchmark's Wayland figures go unchecked" >&2
+fi
 expect "the ten tones $figure, first tone → warning painted $figure"
 expect "SaveStock with its flushes, 3 saves on .*: median $figure"
 expect "one window median $figure \\(p90 $figure\\); beside a second window on the same file median $figure \\(p90 $figure\\)"

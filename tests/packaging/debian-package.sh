@@ -25,7 +25,7 @@ expected_files=(
     ./usr/share/man/man1/flaschomat.1.gz
     ./usr/share/metainfo/org.example.Flaschomat.metainfo.xml
 )
-expected_depends=(libqt6widgets6 libwayland-client0 libasound2 qt6-qpa-plugins qt6-translations-l10n qt6-base-abi)
+expected_depends=(libqt6widgets6 libqt6waylandclient6 libwayland-client0 libasound2 qt6-qpa-plugins qt6-translations-l10n qt6-base-abi)
 # Qt reads the pictures itself.
 unexpected_depends=(libjpeg62-turbo)
 expected_recommends=(qt6-wayland)

@@ -21,8 +21,9 @@ wayland_private_bus() {
 
 # wayland_begin [RUNTIME_DIR]: makes RUNTIME_DIR, or a new private directory,
 # the runtime directory (where weston puts its socket), with an empty working
-# directory for the program in it, and starts weston there. Exits with 77
-# (skipped) when weston cannot start here.
+# directory for the program in it, and starts weston there, with the options in
+# the array weston_options if the caller set it. Exits with 77 (skipped) when
+# weston cannot start here.
 wayland_begin() {
     runtime=${1:-$(mktemp -d)}
     chmod 700 "$runtime"
@@ -32,7 +33,7 @@ wayland_begin() {
     program_log=$runtime/program.log
     proxy_pid= program_pid=
     fail_logs=("$program_log" "$runtime/weston.log" "$runtime/proxy.log")
-    if ! weston_start "$wayland_socket" "$runtime/weston.log"; then
+    if ! weston_start "$wayland_socket" "$runtime/weston.log" ${weston_options[@]+"${weston_options[@]}"}; then
         echo "SKIP: weston cannot start here" >&2
         exit 77
     fi
