@@ -465,6 +465,104 @@ TEST_F(SharedStock, ACloseAfterAFailedLoadNamesTheLock) {
     EXPECT_EQ(fileBytes(stockFileName), cut(encodeRecords({30, 40}), 12));
 }
 
+// A network file system: the file was replaced on the server (ESTALE) at one step of the lock,
+// and it keeps pages cached across another machine's save unless told to drop them.
+class NetworkFileSystem final : public SteppedFileSystem {
+  public:
+    enum class Stale { none, open, lock, status };
+    explicit NetworkFileSystem(Stale stale) : m_stale(stale) {}
+
+    int openat(int folder, const char* path, int flags, mode_t mode) override {
+        if (staleNow(Stale::open, std::string(path) == stockFileName && (flags & O_PATH) == 0))
+            return -1;
+        return SteppedFileSystem::openat(folder, path, flags, mode);
+    }
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        if (staleNow(Stale::lock, true))
+            return -1;
+        const int result = SteppedFileSystem::fcntlLock(fd, command, range);
+        m_lockedFd = result == 0 && command == F_OFD_SETLK ? fd : m_lockedFd;
+        return result;
+    }
+    int fstat(int fd, struct stat* info) override {
+        if (staleNow(Stale::status, fd == m_lockedFd))
+            return -1;
+        return SteppedFileSystem::fstat(fd, info);
+    }
+    int fadvise(int fd, off_t offset, off_t length, int advice) override {
+        if (fd == m_lockedFd && advice == POSIX_FADV_DONTNEED)
+            m_droppedBeforeRead = true;
+        return SteppedFileSystem::fadvise(fd, offset, length, advice);
+    }
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        if (fd == m_lockedFd && !m_droppedBeforeRead)
+            m_readCached = true;
+        return SteppedFileSystem::read(fd, buffer, size);
+    }
+    int close(int fd) override {
+        if (fd == m_lockedFd) {
+            m_lockedFd = -1;
+            m_droppedBeforeRead = false;
+        }
+        return SteppedFileSystem::close(fd);
+    }
+
+    bool wasStale() const { return m_wasStale; }
+    bool readCached() const { return m_readCached; }
+
+  private:
+    bool staleNow(Stale step, bool applies) {
+        if (m_stale != step || !applies || m_wasStale)
+            return false;
+        m_wasStale = true;
+        errno = ESTALE;
+        return true;
+    }
+
+    Stale m_stale;
+    bool m_wasStale = false;
+    int m_lockedFd = -1;
+    bool m_droppedBeforeRead = false;
+    bool m_readCached = false;
+};
+
+struct StaleCase {
+    const char* name;
+    NetworkFileSystem::Stale stale;
+};
+
+void PrintTo(const StaleCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const StaleCase staleCases[] = {
+    {"NoneStale", NetworkFileSystem::Stale::none},
+    {"StaleAtOpen", NetworkFileSystem::Stale::open},
+    {"StaleAtLock", NetworkFileSystem::Stale::lock},
+    {"StaleAtStatus", NetworkFileSystem::Stale::status},
+};
+
+class OnANetworkShare : public SharedStock, public testing::WithParamInterface<StaleCase> {};
+
+// The replaced file is opened anew and the click saved; every read under the lock comes after
+// the cached pages were dropped.
+TEST_P(OnANetworkShare, TheClickIsSavedAndReadFresh) {
+    writeStockRecords(stockFileName, {20, 20});
+    NetworkFileSystem fileSystem(GetParam().stale);
+    StockDocument document(fileSystem);
+    document.load();
+    for (int click = 0; click < 2; ++click) {
+        document.change(TakeBottle);
+        EXPECT_FALSE(document.hasUnsavedChanges()) << "click " << click + 1;
+    }
+    EXPECT_EQ(fileSystem.wasStale(), GetParam().stale != NetworkFileSystem::Stale::none);
+    EXPECT_FALSE(fileSystem.readCached());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({18, 20}));
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OnANetworkShare, testing::ValuesIn(staleCases), RowName());
+
 // Processes making changes through their documents on one file, all at once.
 struct Place {
     const char* name;
