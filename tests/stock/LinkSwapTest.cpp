@@ -29,7 +29,10 @@ const std::vector<unsigned char> privateBytes = encodeRecords({50, 60});
 // for shows the old number for it.
 class SwappingFileSystem final : public SteppedFileSystem {
   public:
-    explicit SwappingFileSystem(int swapAt) : m_swapAt(swapAt) {}
+    // By the other user for real, in a child that has dropped to that user, or by root in their
+    // name, with the reused inode number simulated.
+    SwappingFileSystem(int swapAt, bool realOtherUser)
+        : m_swapAt(swapAt), m_realOtherUser(realOtherUser) {}
     // Counts calls from now on.
     void arm() { m_armed = true; }
     bool swapped() const { return m_swapped; }
@@ -55,6 +58,22 @@ class SwappingFileSystem final : public SteppedFileSystem {
     }
 
     void swap() {
+        m_swapped = true;
+        if (m_realOtherUser) {
+            ASSERT_EQ(runInChild(
+                          [] {
+                              return ::symlink("../private.dat", "planted") == 0 &&
+                                             ::rename("planted", stockFileName) == 0
+                                         ? 0
+                                         : 1;
+                          },
+                          true),
+                      0);
+            struct stat planted {};
+            ASSERT_EQ(::lstat(stockFileName, &planted), 0);
+            ASSERT_EQ(planted.st_uid, nobody);
+            return;
+        }
         struct stat old {};
         ASSERT_EQ(::lstat(stockFileName, &old), 0);
         ASSERT_EQ(::symlink("../private.dat", "planted"), 0);
@@ -64,16 +83,16 @@ class SwappingFileSystem final : public SteppedFileSystem {
         ASSERT_EQ(::lstat(stockFileName, &planted), 0);
         m_oldInode = old.st_ino;
         m_plantedInode = planted.st_ino;
-        m_swapped = true;
     }
 
     int reuse(int result, struct stat* info) const {
-        if (result == 0 && m_swapped && info->st_ino == m_plantedInode)
+        if (result == 0 && m_swapped && m_plantedInode != 0 && info->st_ino == m_plantedInode)
             info->st_ino = m_oldInode;
         return result;
     }
 
     int m_swapAt;
+    bool m_realOtherUser;
     bool m_armed = false;
     int m_calls = 0;
     bool m_swapped = false;
@@ -88,6 +107,7 @@ struct SwapCase {
     const char* name;
     Start start;
     Operation operation;
+    bool realOtherUser; // in a folder all may write and that is not sticky, so that they can
 };
 
 void PrintTo(const SwapCase& row, std::ostream* out) {
@@ -96,10 +116,12 @@ void PrintTo(const SwapCase& row, std::ostream* out) {
 
 // clang-format off
 const SwapCase swapCases[] = {
-    {"OwnLinkChange",   Start::ownLink,   Operation::change},
-    {"OwnLinkClose",    Start::ownLink,   Operation::close},
-    {"PlainFileChange", Start::plainFile, Operation::change},
-    {"PlainFileClose",  Start::plainFile, Operation::close},
+    {"OwnLinkChange",              Start::ownLink,   Operation::change, false},
+    {"OwnLinkClose",               Start::ownLink,   Operation::close,  false},
+    {"PlainFileChange",            Start::plainFile, Operation::change, false},
+    {"PlainFileClose",             Start::plainFile, Operation::close,  false},
+    {"OwnLinkChangeByNobody",      Start::ownLink,   Operation::change, true},
+    {"PlainFileCloseByNobody",     Start::plainFile, Operation::close,  true},
 };
 // clang-format on
 
@@ -113,15 +135,16 @@ class LinkSwap : public InTemporaryDirectory, public testing::WithParamInterface
                             "tested here";
     }
 
-    // A sticky folder all may write, as a household folder on a NAS is, owned by the user.
+    // A folder all may write, as a household folder on a NAS is, owned by the user.
     void prepare() {
         ASSERT_EQ(::chdir(m_directory.c_str()), 0);
+        fs::permissions(m_directory, fs::perms(0755));
         for (const auto& entry : fs::directory_iterator("."))
             fs::remove_all(entry.path());
         writeFileBytes("private.dat", privateBytes);
         ASSERT_EQ(::chmod("private.dat", 0600), 0);
         fs::create_directory("shared");
-        ASSERT_EQ(::chmod("shared", 01777), 0);
+        ASSERT_EQ(::chmod("shared", GetParam().realOtherUser ? 0777 : 01777), 0);
         if (GetParam().start == Start::ownLink) {
             writeFileBytes("mine.dat", stock);
             fs::create_symlink("../mine.dat", "shared/daten.dat");
@@ -139,7 +162,7 @@ TEST_P(LinkSwap, NeverWritesThroughAnotherUsersLink) {
         SCOPED_TRACE("link swapped in before call " + std::to_string(step));
         prepare();
         ASSERT_FALSE(HasFailure());
-        SwappingFileSystem fileSystem(step);
+        SwappingFileSystem fileSystem(step, GetParam().realOtherUser);
         StockDocument document(fileSystem);
         document.load();
         fileSystem.arm();
