@@ -47,6 +47,11 @@ class StockDocument {
     // it. Quiet: a file that cannot be read or locked now leaves everything as it is.
     std::optional<StockDisplay> refresh();
 
+    // Both saves below are for the program's end: when only readers hold the file locked past
+    // the limit, they replace it by rename all the same, but never write it in place under a
+    // reader's lock. A save that took effect but whose flush failed throws all the same; the
+    // actions are saved then.
+    //
     // For the ways the program ends other than closing the window: saves the unsaved actions,
     // if any. Throws StockIoError.
     void saveChanges();
