@@ -1,5 +1,6 @@
 #include "FileError.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -7,3 +8,6 @@ FileError::FileError(int systemError)
     : std::runtime_error("file system error " + std::to_string(systemError) + " (" +
                          std::strerror(systemError) + ")"),
       m_systemError(systemError) {}
+
+// The nearest errno; callers that tell the user catch the class, not the number.
+NotRegularFileError::NotRegularFileError() : FileError(ENODEV) {}

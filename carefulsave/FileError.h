@@ -12,3 +12,11 @@ class FileError : public std::runtime_error {
   private:
     int m_systemError;
 };
+
+// Under the name is something other than a regular file: a pipe, a socket, a device. Nothing is
+// read from it or written to it: a pipe would swallow the bytes, a device would take them
+// somewhere else, and neither holds a stock.
+class NotRegularFileError : public FileError {
+  public:
+    NotRegularFileError();
+};

@@ -13,12 +13,18 @@ class FileSystem {
     virtual ~FileSystem() = default;
 
     virtual int open(const char* path, int flags, mode_t mode) = 0;
+    virtual int openat(int folder, const char* path, int flags, mode_t mode) = 0;
     virtual int close(int fd) = 0;
     virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
     virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
     virtual int fstat(int fd, struct stat* info) = 0;
     virtual int stat(const char* path, struct stat* info) = 0;
     virtual int lstat(const char* path, struct stat* info) = 0;
+    virtual int fstatat(int folder, const char* path, struct stat* info, int flags) = 0;
+    virtual ssize_t readlinkat(int folder, const char* path, char* text, size_t size) = 0;
+    virtual off_t lseek(int fd, off_t offset, int whence) = 0;
+    // posix_fadvise, but with -1 and errno on failure as every other call here.
+    virtual int fadvise(int fd, off_t offset, off_t length, int advice) = 0;
     virtual int fsync(int fd) = 0;
     virtual int ftruncate(int fd, off_t length) = 0;
     virtual int fchmod(int fd, mode_t mode) = 0;

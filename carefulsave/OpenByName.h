@@ -11,5 +11,10 @@
 // folder's owner made it. That is the kernel's own protected_symlinks rule, applied whatever the
 // sysctl says and in every such folder, so that nobody else can make the program read or write
 // another file. A link by anyone else fails with EACCES ("File access denied"); a link swapped in
-// between the look and the open is caught as well. Throws FileError.
+// between the look and the open is caught as well: the link is held while its owner and text are
+// read, its text is opened rather than the name, and the name must still be that link afterwards.
+//
+// Only a regular file is opened: anything else under the name, or at the end of the user's own
+// link, throws NotRegularFileError without a byte read or written. The open never blocks (a pipe
+// without a reader). Throws FileError.
 OpenFile openByName(FileSystem& fileSystem, const std::string& name, int flags, mode_t mode = 0);

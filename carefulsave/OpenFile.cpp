@@ -16,6 +16,14 @@ OpenFile::OpenFile(FileSystem& fileSystem, const std::string& path, int flags, m
         throwSystemError();
 }
 
+OpenFile::OpenFile(FileSystem& fileSystem, int folder, const std::string& path, int flags,
+                   mode_t mode)
+    : m_fileSystem(fileSystem),
+      m_fd(fileSystem.openat(folder, path.c_str(), flags | O_CLOEXEC, mode)) {
+    if (m_fd < 0)
+        throwSystemError();
+}
+
 OpenFile::OpenFile(OpenFile&& other) noexcept
     : m_fileSystem(other.m_fileSystem), m_fd(std::exchange(other.m_fd, -1)) {}
 
@@ -41,6 +49,11 @@ void OpenFile::writeAll(std::span<const unsigned char> bytes) {
             throw FileError(ENOSPC);
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
+}
+
+void OpenFile::seekToStart() {
+    if (m_fileSystem.lseek(m_fd, 0, SEEK_SET) != 0)
+        throwSystemError();
 }
 
 void OpenFile::sync() {

@@ -26,6 +26,9 @@ class OpenFile {
   public:
     // Throws FileError when the file cannot be opened.
     OpenFile(FileSystem& fileSystem, const std::string& path, int flags, mode_t mode = 0);
+    // The same, relative to an open folder.
+    OpenFile(FileSystem& fileSystem, int folder, const std::string& path, int flags,
+             mode_t mode = 0);
     OpenFile(OpenFile&& other) noexcept;
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
@@ -35,6 +38,7 @@ class OpenFile {
     struct stat status() const;
     // Writes every byte at the current offset; a write that stores nothing is "Disk full".
     void writeAll(std::span<const unsigned char> bytes);
+    void seekToStart();
     void sync();
     void truncate(off_t length);
     void close();

@@ -1,13 +1,13 @@
 #include "RewriteInPlace.h"
 
-void rewriteInPlace(OpenFile& file, std::span<const unsigned char> bytes) {
-    const bool regular = S_ISREG(file.status().st_mode);
+void rewriteInPlace(OpenFile& file, std::span<const unsigned char> bytes, SaveProgress& progress) {
+    // The descriptor may have been read from first.
+    file.seekToStart();
     file.writeAll(bytes);
-    // A pipe or a device keeps nothing that could be flushed or cut.
-    if (regular) {
-        file.sync();
-        file.truncate(static_cast<off_t>(bytes.size()));
-        file.sync();
-    }
+    // Whoever reads the file now reads the new numbers, whether the flushes below work or not.
+    progress.written = true;
+    file.sync();
+    file.truncate(static_cast<off_t>(bytes.size()));
+    file.sync();
     file.close();
 }

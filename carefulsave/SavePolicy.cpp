@@ -69,10 +69,11 @@ void syncDirectory(FileSystem& fileSystem) {
 }
 
 void fillAndRename(TemporaryFile& replacement, const std::string& name,
-                   std::span<const unsigned char> bytes) {
+                   std::span<const unsigned char> bytes, SaveProgress& progress) {
     replacement.file().writeAll(bytes);
     replacement.file().sync();
     replacement.renameTo(name);
+    progress.written = true;
 }
 
 // Once the rename is done, the old file is gone from the name: nothing may fall back to it.
@@ -82,14 +83,15 @@ void finishRename(FileSystem& fileSystem, TemporaryFile& replacement) {
 }
 
 void createAnew(FileSystem& fileSystem, const std::string& name,
-                std::span<const unsigned char> bytes) {
+                std::span<const unsigned char> bytes, SaveProgress& progress) {
     TemporaryFile replacement(fileSystem, name, 0666);
-    fillAndRename(replacement, name, bytes);
+    fillAndRename(replacement, name, bytes, progress);
     finishRename(fileSystem, replacement);
 }
 
 Replaced tryReplace(FileSystem& fileSystem, const std::string& name, const OpenFile& existing,
-                    const struct stat& opened, std::span<const unsigned char> bytes) {
+                    const struct stat& opened, std::span<const unsigned char> bytes,
+                    SaveProgress& progress) {
     std::optional<TemporaryFile> replacement;
     try {
         if (hasExtendedAttributes(fileSystem, existing.fd()))
@@ -99,7 +101,7 @@ Replaced tryReplace(FileSystem& fileSystem, const std::string& name, const OpenF
         replacement.emplace(fileSystem, name, 0600);
         if (!replacement->takeOverIdentityOf(opened, oldFlags))
             return Replaced::no;
-        fillAndRename(*replacement, name, bytes);
+        fillAndRename(*replacement, name, bytes, progress);
     } catch (const FileError& error) {
         if (leavesNoRoomBeside(error) || cannotBeRenamedOver(error))
             return Replaced::no;
@@ -157,16 +159,32 @@ std::optional<OpenFile> openUnderName(FileSystem& fileSystem, const std::string&
 
 void saveCarefully(FileSystem& fileSystem, const std::string& name,
                    std::span<const unsigned char> bytes) {
+    SaveProgress progress;
+    saveCarefully(fileSystem, name, bytes, progress);
+}
+
+void saveCarefully(FileSystem& fileSystem, const std::string& name,
+                   std::span<const unsigned char> bytes, SaveProgress& progress) {
     std::optional<OpenFile> existing = openUnderName(fileSystem, name);
     if (!existing) {
-        createAnew(fileSystem, name, bytes);
+        createAnew(fileSystem, name, bytes, progress);
         return;
     }
-    const struct stat opened = existing->status();
+    saveThrough(fileSystem, name, *existing, bytes, progress);
+}
+
+bool saveThrough(FileSystem& fileSystem, const std::string& name, OpenFile& file,
+                 std::span<const unsigned char> bytes, SaveProgress& progress, InPlace inPlace) {
+    const struct stat opened = file.status();
+    if (!S_ISREG(opened.st_mode))
+        throw NotRegularFileError();
     if (mayBeReplaced(fileSystem, name, opened) &&
-        tryReplace(fileSystem, name, *existing, opened, bytes) == Replaced::yes) {
-        existing->close();
-        return;
+        tryReplace(fileSystem, name, file, opened, bytes, progress) == Replaced::yes) {
+        file.close();
+        return true;
     }
-    rewriteInPlace(*existing, bytes);
+    if (inPlace == InPlace::refused)
+        return false;
+    rewriteInPlace(file, bytes, progress);
+    return true;
 }

@@ -4,6 +4,7 @@
 // its old bytes or the new ones, and it stays the file it was, with everything it carries.
 
 #include "FileSystem.h"
+#include "OpenFile.h"
 
 #include <span>
 #include <string>
@@ -25,3 +26,24 @@
 // part way, as many of the new ones as were written.
 void saveCarefully(FileSystem& fileSystem, const std::string& name,
                    std::span<const unsigned char> bytes);
+
+// How far a save got. Once the new bytes stand under the name (renamed into place, or written
+// whole over the old ones), the save has taken effect: a later failure, of a flush say, only
+// puts its lasting through a power cut in doubt.
+struct SaveProgress {
+    bool written = false;
+};
+
+void saveCarefully(FileSystem& fileSystem, const std::string& name,
+                   std::span<const unsigned char> bytes, SaveProgress& progress);
+
+enum class InPlace { allowed, refused };
+
+// The same for a file that the caller has opened under the name (openByName, for reading and
+// writing) and already proved to be the one under it: the save works from that descriptor, so
+// that it concerns the very file that was checked, locked and read. It is replaced only when the
+// name still leads to it. With in-place rewriting refused, a file that cannot be replaced is left
+// alone and false returned. Closes the file. Throws FileError.
+bool saveThrough(FileSystem& fileSystem, const std::string& name, OpenFile& file,
+                 std::span<const unsigned char> bytes, SaveProgress& progress,
+                 InPlace inPlace = InPlace::allowed);

@@ -17,6 +17,9 @@ class PosixFileSystem final : public FileSystem {
     int open(const char* path, int flags, mode_t mode) override {
         return ::open(path, flags, mode);
     }
+    int openat(int folder, const char* path, int flags, mode_t mode) override {
+        return ::openat(folder, path, flags, mode);
+    }
     int close(int fd) override { return ::close(fd); }
     ssize_t read(int fd, void* buffer, size_t size) override { return ::read(fd, buffer, size); }
     ssize_t write(int fd, const void* buffer, size_t size) override {
@@ -25,6 +28,20 @@ class PosixFileSystem final : public FileSystem {
     int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
     int stat(const char* path, struct stat* info) override { return ::stat(path, info); }
     int lstat(const char* path, struct stat* info) override { return ::lstat(path, info); }
+    int fstatat(int folder, const char* path, struct stat* info, int flags) override {
+        return ::fstatat(folder, path, info, flags);
+    }
+    ssize_t readlinkat(int folder, const char* path, char* text, size_t size) override {
+        return ::readlinkat(folder, path, text, size);
+    }
+    off_t lseek(int fd, off_t offset, int whence) override { return ::lseek(fd, offset, whence); }
+    int fadvise(int fd, off_t offset, off_t length, int advice) override {
+        const int error = ::posix_fadvise(fd, offset, length, advice);
+        if (error == 0)
+            return 0;
+        errno = error;
+        return -1;
+    }
     int fsync(int fd) override { return ::fsync(fd); }
     int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
     int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }

@@ -1,5 +1,6 @@
 #include "StockDocument.h"
 
+#include "SavePolicy.h"
 #include "Stock.h"
 #include "StockFile.h"
 #include "StockFileLock.h"
@@ -14,6 +15,9 @@ namespace {
 // A read to show another copy's save waits less than a change does: that copy saves again, and
 // its save brings another read, long before a stopped copy lets go of the file.
 constexpr std::chrono::milliseconds refreshLockWaitLimit{100};
+// The window retries several times a second while a change is unsaved: one look at the lock,
+// never a wait, so that the window stays responsive.
+constexpr std::chrono::milliseconds retryLockWaitLimit{0};
 
 // Bit for bit, as they are stored: a count that is not a number equals itself here.
 bool sameNumbers(const StockState& a, const StockState& b) {
@@ -44,9 +48,10 @@ StockDisplay StockDocument::change(Operation operation) {
     m_unsaved.push_back(operation);
     if (!m_discarded) {
         try {
-            const std::optional<Saved> saved = saveUnderLock(shown);
-            if (saved)
-                return saved->display;
+            // An error after the save took effect is for the close to report, not the click.
+            const SaveOutcome outcome = saveUnderLock(shown, stockLockWaitLimit, false);
+            if (outcome.saved)
+                return outcome.saved->display;
         } catch (const StockIoError&) {
             // Not saved: the action stays in m_unsaved and is shown on the stock held here.
         }
@@ -91,6 +96,23 @@ void StockDocument::discardChanges() {
     m_discarded = true;
 }
 
+StockDocument::Retry StockDocument::retrySave() noexcept {
+    try {
+        const std::lock_guard lock(m_lock);
+        if (m_discarded)
+            return {};
+        if (m_unsaved.empty())
+            return {true, std::nullopt};
+        const StockState shown = m_state;
+        saveUnderLock({m_state, {}}, retryLockWaitLimit, false);
+        if (sameNumbers(shown, m_state))
+            return {true, std::nullopt};
+        return {true, StoredChangeDisplay(shown, m_state)};
+    } catch (...) {
+        return {};
+    }
+}
+
 bool StockDocument::hasUnsavedChanges() const {
     const std::lock_guard lock(m_lock);
     return !m_unsaved.empty();
@@ -101,18 +123,27 @@ StockState StockDocument::state() const {
     return m_state;
 }
 
+// For the ways the program ends: only readers in the way do not stop the save.
 void StockDocument::saveLocked() {
-    saveUnderLock({m_state, {}});
+    const SaveOutcome outcome = saveUnderLock({m_state, {}}, stockLockWaitLimit, true);
+    if (outcome.afterwards)
+        throw *outcome.afterwards;
 }
 
 // One read-change-write under the file's lock: the unsaved actions are replayed on the stock as
 // stored, and the result is written. A file that cannot be read (cut short by hand, say) takes
 // the stock shown instead, as it took a click after a failed load, but only when there is an
 // action to save: nothing unread is ever written back unasked. Returns what was written.
-std::optional<StockDocument::Saved> StockDocument::saveUnderLock(const Saved& shown) {
+//
+// The file is opened once: the lock, the read and the save all go through that descriptor. The
+// actions count as saved as soon as the save has taken effect, whatever fails after it, so that
+// none is ever applied twice.
+StockDocument::SaveOutcome
+StockDocument::saveUnderLock(const Saved& shown, std::chrono::milliseconds waitLimit, bool atEnd) {
     std::optional<StockFileLock> fileLock;
     try {
-        fileLock.emplace(m_fileSystem, stockFileName, LockPurpose::write);
+        fileLock.emplace(m_fileSystem, stockFileName, LockPurpose::write, waitLimit,
+                         atEnd ? UnderReaders::replaceOnly : UnderReaders::fail);
     } catch (const StockIoError& error) {
         // Without a file there is nothing to lock; the save makes it anew.
         if (error.systemError() != ENOENT)
@@ -131,10 +162,31 @@ std::optional<StockDocument::Saved> StockDocument::saveUnderLock(const Saved& sh
     }
     if (!result) {
         if (m_unsaved.empty())
-            return std::nullopt;
+            return {};
         result = shown;
     }
-    SaveStock(result->state, m_fileSystem);
+
+    SaveOutcome outcome;
+    SaveProgress progress;
+    try {
+        const StockBytes bytes = encodeStock(result->state);
+        asStockStep([&] {
+            if (!fileLock) {
+                saveCarefully(m_fileSystem, stockFileName, bytes, progress);
+                return;
+            }
+            // Among readers only a new file renamed into place is safe: bytes written in place
+            // would change the file under a reader's lock.
+            const InPlace inPlace = fileLock->amongReaders() ? InPlace::refused : InPlace::allowed;
+            if (!saveThrough(m_fileSystem, stockFileName, fileLock->file(), bytes, progress,
+                             inPlace))
+                throw stockLockedError();
+        });
+    } catch (const StockIoError& error) {
+        if (!progress.written)
+            throw;
+        outcome.afterwards = savedButUnsureError(error);
+    }
 
     m_state = result->state;
     m_unsaved.clear();
@@ -145,5 +197,6 @@ std::optional<StockDocument::Saved> StockDocument::saveUnderLock(const Saved& sh
         removeStaleTemporaryFiles(m_fileSystem, stockFileName);
         m_tidiedUp = true;
     }
-    return result;
+    outcome.saved = result;
+    return outcome;
 }

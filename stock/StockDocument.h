@@ -2,8 +2,10 @@
 
 #include "FileSystem.h"
 #include "StockDisplay.h"
+#include "StockIoError.h"
 #include "StockState.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -45,6 +47,11 @@ class StockDocument {
     // it. Quiet: a file that cannot be read or locked now leaves everything as it is.
     std::optional<StockDisplay> refresh();
 
+    // Both saves below are for the program's end: when only readers hold the file locked past
+    // the limit, they replace it by rename all the same, but never write it in place under a
+    // reader's lock. A save that took effect but whose flush failed throws all the same; the
+    // actions are saved then.
+    //
     // For the ways the program ends other than closing the window: saves the unsaved actions,
     // if any. Throws StockIoError.
     void saveChanges();
@@ -55,6 +62,16 @@ class StockDocument {
     // The user ends the program without saving: nothing is written from now on.
     void discardChanges();
 
+    // Tries once more to save the unsaved actions, for a window that keeps trying while they
+    // are shown unsaved. Quiet and quick: it takes the lock only if it is free now, throws
+    // nothing, and says whether everything is saved. When the stock as stored, with the actions
+    // replayed on it, differs from what the window shows, the display says what to show.
+    struct Retry {
+        bool saved = false;
+        std::optional<StockDisplay> display;
+    };
+    Retry retrySave() noexcept;
+
     bool hasUnsavedChanges() const;
     StockState state() const;
 
@@ -64,7 +81,13 @@ class StockDocument {
         StockDisplay display; // of the last unsaved action
     };
 
-    std::optional<Saved> saveUnderLock(const Saved& shown);
+    struct SaveOutcome {
+        std::optional<Saved> saved;
+        // A failure after the save took effect: the actions are saved all the same.
+        std::optional<StockIoError> afterwards;
+    };
+
+    SaveOutcome saveUnderLock(const Saved& shown, std::chrono::milliseconds waitLimit, bool atEnd);
     void saveLocked();
 
     mutable std::mutex m_lock;

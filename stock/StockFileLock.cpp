@@ -1,5 +1,6 @@
 #include "StockFileLock.h"
 
+#include "FileError.h"
 #include "FileIdentity.h"
 #include "OpenByName.h"
 #include "StockIoError.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
 
 namespace {
@@ -20,9 +22,9 @@ constexpr std::chrono::microseconds longestPause{5000};
 
 enum class Locked { yes, busy, unsupported };
 
-Locked tryLock(FileSystem& fileSystem, int fd, LockPurpose purpose) {
+Locked tryLock(FileSystem& fileSystem, int fd, short type) {
     struct flock range {};
-    range.l_type = purpose == LockPurpose::write ? F_WRLCK : F_RDLCK;
+    range.l_type = type;
     range.l_whence = SEEK_SET; // start 0, length 0: the whole file, however long it grows
     if (retryOnInterrupt([&] { return fileSystem.fcntlLock(fd, F_OFD_SETLK, &range); }) == 0)
         return Locked::yes;
@@ -34,32 +36,78 @@ Locked tryLock(FileSystem& fileSystem, int fd, LockPurpose purpose) {
     throwSystemError();
 }
 
+// A read lock granted proves that nobody holds a write lock, so no copy of the program is in its
+// read-change-write, and none can start one while it is held. Two copies ending at once could
+// both get that far; the flock, which no reader's fcntl lock conflicts with, lets one at a time.
+bool lockAmongReaders(FileSystem& fileSystem, int fd) {
+    if (tryLock(fileSystem, fd, F_RDLCK) != Locked::yes)
+        return false;
+    return retryOnInterrupt([&] { return fileSystem.flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+}
+
+// A network client may keep the file's pages across another machine's save, even under a
+// granted lock. Where the file system has no such advice, its reads are as fresh as it makes them.
+void dropCachedPages(FileSystem& fileSystem, int fd) {
+    if (fileSystem.fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0 && !notSupportedHere(errno) &&
+        errno != ESPIPE)
+        throwSystemError();
+}
+
 } // namespace
 
 StockFileLock::StockFileLock(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
-                             std::chrono::milliseconds waitLimit) {
-    asStockStep([&] { lockWithin(fileSystem, name, purpose, waitLimit); });
+                             std::chrono::milliseconds waitLimit, UnderReaders underReaders) {
+    asStockStep([&] { lockWithin(fileSystem, name, purpose, waitLimit, underReaders); });
 }
 
 void StockFileLock::lockWithin(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
-                               std::chrono::milliseconds waitLimit) {
+                               std::chrono::milliseconds waitLimit, UnderReaders underReaders) {
     const Clock::time_point deadline = Clock::now() + waitLimit;
+    // Among readers, a copy that ends at the same moment may hold the flock for its own save.
+    const Clock::time_point lastDeadline =
+        underReaders == UnderReaders::replaceOnly ? deadline + waitLimit : deadline;
+    const short type = purpose == LockPurpose::write ? F_WRLCK : F_RDLCK;
     std::chrono::microseconds pause = firstPause;
     for (;;) {
-        m_file.emplace(openByName(fileSystem, name, O_RDWR | O_NONBLOCK | O_NOCTTY));
-        const Locked locked = tryLock(fileSystem, m_file->fd(), purpose);
-        if (locked == Locked::unsupported)
-            return;
-        // A save by another copy may have renamed a new file over the name while this one waited.
-        if (locked == Locked::yes && stillUnderName(fileSystem, name, m_file->status()))
-            return;
-        m_file.reset();
-        if (Clock::now() >= deadline)
-            throw stockLockedError();
-        // A new file under the name is locked at once; a busy one is waited for.
-        if (locked == Locked::busy) {
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, longestPause);
+        try {
+            // One open for the lock, the read and the write: every check concerns this file.
+            m_file.emplace(openByName(fileSystem, name, O_RDWR | O_NOCTTY));
+            m_amongReaders = false;
+            for (;;) {
+                const Locked locked = tryLock(fileSystem, m_file->fd(), type);
+                if (locked == Locked::unsupported) {
+                    dropCachedPages(fileSystem, m_file->fd());
+                    return;
+                }
+                if (locked == Locked::yes)
+                    break;
+                const Clock::time_point now = Clock::now();
+                if (now >= deadline && underReaders == UnderReaders::replaceOnly &&
+                    lockAmongReaders(fileSystem, m_file->fd())) {
+                    m_amongReaders = true;
+                    break;
+                }
+                if (now >= lastDeadline)
+                    throw stockLockedError();
+                // The holder may be a reader of a file another copy has replaced since.
+                if (!stillUnderName(fileSystem, name, m_file->status()))
+                    break;
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, longestPause);
+            }
+            // A save by another copy may have renamed a new file over the name while this one
+            // waited.
+            if (stillUnderName(fileSystem, name, m_file->status())) {
+                dropCachedPages(fileSystem, m_file->fd());
+                return;
+            }
+        } catch (const FileError& error) {
+            // The file server's word that the file was replaced: the new one is opened.
+            if (error.systemError() != ESTALE || Clock::now() >= lastDeadline)
+                throw;
         }
+        m_file.reset();
+        if (Clock::now() >= lastDeadline)
+            throw stockLockedError();
     }
 }

@@ -46,6 +46,16 @@ StockIoError diskFullError() {
     return {diskFullCode, "Disk full"};
 }
 
+StockIoError notRegularFileError() {
+    return {notRegularFileCode, "Not a regular file", ENODEV};
+}
+
+StockIoError savedButUnsureError(const StockIoError& cause) {
+    return {cause.code(),
+            "Saved, but the save may not survive a power cut (" + std::string(cause.what()) + ")",
+            cause.systemError()};
+}
+
 StockIoError stockLockedError() {
     return {EWOULDBLOCK, "File locked by another program", EWOULDBLOCK};
 }

@@ -21,9 +21,16 @@ class StockIoError : public std::runtime_error {
 
 inline constexpr int readBeyondEndCode = 100;
 inline constexpr int diskFullCode = 101;
+// The code of "File access denied": what lies under the name cannot be used as the stock, as a
+// directory of that name cannot.
+inline constexpr int notRegularFileCode = 5;
 
 StockIoError readBeyondEndError();
 StockIoError diskFullError();
+StockIoError notRegularFileError();
+// The save took effect, but a later step failed (a flush): the stock is saved, yet may not
+// survive a power cut.
+StockIoError savedButUnsureError(const StockIoError& cause);
 // Another copy of the program held the stock file locked for longer than a click may wait.
 StockIoError stockLockedError();
 // The error for a failed system call, from its errno.
@@ -34,6 +41,8 @@ StockIoError errorFromErrno(int systemError);
 template <typename Step> decltype(auto) asStockStep(Step&& step) {
     try {
         return step();
+    } catch (const NotRegularFileError&) {
+        throw notRegularFileError();
     } catch (const FileError& error) {
         throw errorFromErrno(error.systemError());
     }

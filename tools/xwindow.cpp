@@ -1,6 +1,7 @@
 // xwindow wait|ping|close TITLE [TIMEOUT_SECONDS]
 //
-//   wait   waits until a window with this title is mapped and prints its id
+//   wait   waits until a window with this title is mapped and prints its id; the title
+//          may carry the mark of unsaved changes ("TITLE*")
 //   ping   sends it _NET_WM_PING and waits for the answer, so that every event
 //          sent to it before has reached its event loop
 //   close  sends it WM_DELETE_WINDOW, as the close box of a window manager does
@@ -66,6 +67,12 @@ bool isViewable(Display* display, Window window) {
            attributes.map_state == IsViewable;
 }
 
+// A window with unsaved changes shows them in its title as Qt marks them, with a "*" added.
+bool titleMatches(const std::string& shown, std::string_view title) {
+    return shown == title ||
+           (shown.size() == title.size() + 1 && shown.starts_with(title) && shown.back() == '*');
+}
+
 std::optional<Window> findViewableWindow(Display* display, Window parent, std::string_view title) {
     Window root = 0;
     Window parentOfParent = 0;
@@ -79,7 +86,7 @@ std::optional<Window> findViewableWindow(Display* display, Window parent, std::s
         XFree(children);
     }
     for (Window window : windows) {
-        if (isViewable(display, window) && windowTitle(display, window) == title) {
+        if (isViewable(display, window) && titleMatches(windowTitle(display, window), title)) {
             return window;
         }
         if (auto found = findViewableWindow(display, window, title)) {

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -29,6 +30,12 @@ constexpr int clientHeight = 300;
 const QColor titleBlue(0, 0, 160);
 // Below the title strip; a layout file gives the position of what it contains, not its own.
 constexpr QPoint infoPanelPosition(0, 40);
+// Often enough that a change is saved soon after the lock is free, rarely enough to cost nothing:
+// each try is one look at the lock, never a wait.
+constexpr int saveRetryIntervalMs = 300;
+const QString savedTitle = QStringLiteral("FLASCHOMAT");
+// The desktop's mark of a document with unsaved changes, shown by setWindowModified.
+const QString unsavedTitle = QStringLiteral("FLASCHOMAT[*]");
 
 QFont pixelFont(const QString& family, int pixelSize, bool bold) {
     QFont font(family);
@@ -92,6 +99,10 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
+    m_saveRetry = new QTimer(this);
+    m_saveRetry->setInterval(saveRetryIntervalMs);
+    connect(m_saveRetry, &QTimer::timeout, this,
+            [this] { runHandler(this, [this] { retrySave(); }); });
     runHandler(this, [this] { FormCreate(); });
 
     // Other copies of the program may share the stock file: the window shows what they save.
@@ -200,11 +211,15 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Button1Click() {
-    applyCountingResult(m_document.change(BuyCrate));
+    const StockDisplay display = m_document.change(BuyCrate);
+    showSaveState();
+    applyCountingResult(display);
 }
 
 void TForm1::Button2Click() {
-    applyCountingResult(m_document.change(TakeBottle));
+    const StockDisplay display = m_document.change(TakeBottle);
+    showSaveState();
+    applyCountingResult(display);
 }
 
 void TForm1::Button3Click() {
@@ -243,13 +258,35 @@ void TForm1::applyCountingResult(const StockDisplay& display) {
 // made those changes itself, but without the alert and without a word to a screen reader, whose
 // user is busy with something else. The label's accessible text follows the label.
 void TForm1::showStoredStock() {
-    const std::optional<StockDisplay> display = m_document.refresh();
-    if (!display)
-        return;
-    if (display->LabelText)
-        setLabelText(*m_ui->Label2, QString::fromStdString(*display->LabelText));
-    if (display->BarPercent)
-        m_ui->Gauge1->setProgress(*display->BarPercent);
-    if (display->BarColour)
-        m_ui->Gauge1->setForeColor(toQColor(*display->BarColour));
+    if (const std::optional<StockDisplay> display = m_document.refresh())
+        showStockDisplay(*display);
+}
+
+void TForm1::showStockDisplay(const StockDisplay& display) {
+    if (display.LabelText)
+        setLabelText(*m_ui->Label2, QString::fromStdString(*display.LabelText));
+    if (display.BarPercent)
+        m_ui->Gauge1->setProgress(*display.BarPercent);
+    if (display.BarColour)
+        m_ui->Gauge1->setForeColor(toQColor(*display.BarColour));
+}
+
+// A change that could not be saved is shown all the same; the title says that it is not saved
+// yet, and the window keeps trying until it is.
+void TForm1::showSaveState() {
+    const bool unsaved = m_document.hasUnsavedChanges();
+    setWindowTitle(unsaved ? unsavedTitle : savedTitle);
+    setWindowModified(unsaved);
+    if (!unsaved)
+        m_saveRetry->stop();
+    else if (!m_saveRetry->isActive())
+        m_saveRetry->start();
+}
+
+// Shown as another copy's save is: the stock as stored may have moved on meanwhile.
+void TForm1::retrySave() {
+    const StockDocument::Retry retry = m_document.retrySave();
+    if (retry.display)
+        showStockDisplay(*retry.display);
+    showSaveState();
 }

@@ -6,6 +6,7 @@
 
 class CountAnnouncer;
 class QPushButton;
+class QTimer;
 class StockDocument;
 class TPanel;
 struct StockDisplay;
@@ -42,6 +43,9 @@ class TForm1 : public QWidget {
     void showBackgroundPicture();
     void applyCountingResult(const StockDisplay& display);
     void showStoredStock();
+    void showStockDisplay(const StockDisplay& display);
+    void showSaveState();
+    void retrySave();
     void connectButton(QPushButton* button, void (TForm1::*handler)());
 
     StockDocument& m_document;
@@ -51,4 +55,6 @@ class TForm1 : public QWidget {
     TPanel* m_panel = nullptr;
     QPushButton* m_panelCloseButton = nullptr;
     CountAnnouncer* m_countAnnouncer = nullptr;
+    // Runs while a shown change is not saved yet (another program holds the file locked).
+    QTimer* m_saveRetry = nullptr;
 };

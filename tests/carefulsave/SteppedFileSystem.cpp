@@ -11,6 +11,15 @@ int SteppedFileSystem::open(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+int SteppedFileSystem::openat(int folder, const char* path, int flags, mode_t mode) {
+    if (!beforeStep())
+        return -1;
+    const int fd = m_system.openat(folder, path, flags, mode);
+    if (fd >= 0)
+        m_open.insert(fd);
+    return fd;
+}
+
 int SteppedFileSystem::close(int fd) {
     // A failed close still releases the descriptor on Linux.
     m_open.erase(fd);
@@ -36,6 +45,22 @@ int SteppedFileSystem::stat(const char* path, struct stat* info) {
 
 int SteppedFileSystem::lstat(const char* path, struct stat* info) {
     return beforeStep() ? m_system.lstat(path, info) : -1;
+}
+
+int SteppedFileSystem::fstatat(int folder, const char* path, struct stat* info, int flags) {
+    return beforeStep() ? m_system.fstatat(folder, path, info, flags) : -1;
+}
+
+ssize_t SteppedFileSystem::readlinkat(int folder, const char* path, char* text, size_t size) {
+    return beforeStep() ? m_system.readlinkat(folder, path, text, size) : -1;
+}
+
+off_t SteppedFileSystem::lseek(int fd, off_t offset, int whence) {
+    return beforeStep() ? m_system.lseek(fd, offset, whence) : -1;
+}
+
+int SteppedFileSystem::fadvise(int fd, off_t offset, off_t length, int advice) {
+    return beforeStep() ? m_system.fadvise(fd, offset, length, advice) : -1;
 }
 
 int SteppedFileSystem::fsync(int fd) {

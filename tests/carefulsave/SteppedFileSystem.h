@@ -12,12 +12,17 @@ class SteppedFileSystem : public FileSystem {
     const std::set<int>& openDescriptors() const { return m_open; }
 
     int open(const char* path, int flags, mode_t mode) override;
+    int openat(int folder, const char* path, int flags, mode_t mode) override;
     int close(int fd) override;
     ssize_t read(int fd, void* buffer, size_t size) override;
     ssize_t write(int fd, const void* buffer, size_t size) override;
     int fstat(int fd, struct stat* info) override;
     int stat(const char* path, struct stat* info) override;
     int lstat(const char* path, struct stat* info) override;
+    int fstatat(int folder, const char* path, struct stat* info, int flags) override;
+    ssize_t readlinkat(int folder, const char* path, char* text, size_t size) override;
+    off_t lseek(int fd, off_t offset, int whence) override;
+    int fadvise(int fd, off_t offset, off_t length, int advice) override;
     int fsync(int fd) override;
     int ftruncate(int fd, off_t length) override;
     int fchmod(int fd, mode_t mode) override;

@@ -7,8 +7,10 @@
 #include "StockFileLock.h"
 #include "StockIoError.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sched.h>
@@ -230,6 +232,336 @@ TEST_F(SharedStock, ASaveNeverWritesToAFileRenamedAway) {
     SaveStock({19, 20}, fileSystem);
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
 }
+
+// Any program that can read the file can lock it for reading: a backup, a sync client, a
+// curious user. A child process stands in for it, holding an open-file-description lock or a
+// classic process lock until the test lets go.
+class Reader {
+  public:
+    Reader(bool classicLock) {
+        int ready[2];
+        int release[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Only the test's end of the pipe may keep it open.
+            ::close(release[1]);
+            ::close(ready[0]);
+            const int fd = ::open(stockFileName, O_RDONLY | O_CLOEXEC);
+            struct flock range {};
+            range.l_type = F_RDLCK;
+            range.l_whence = SEEK_SET;
+            const bool locked =
+                fd >= 0 && ::fcntl(fd, classicLock ? F_SETLK : F_OFD_SETLK, &range) == 0;
+            const char answer = locked ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            char go = 0;
+            (void)!::read(release[0], &go, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char answer = 0;
+        m_locked = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+        m_release = release[1];
+    }
+    ~Reader() { letGo(); }
+    bool locked() const { return m_locked; }
+    void letGo() {
+        if (m_child <= 0)
+            return;
+        ::close(m_release);
+        int status = 0;
+        ::waitpid(m_child, &status, 0);
+        m_child = -1;
+    }
+
+  private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_locked = false;
+};
+
+// The kind of lock that stands in the way of a write lock, as the kernel reports it.
+short conflictingLock() {
+    const int fd = ::open(stockFileName, O_RDWR | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_GETLK, &range);
+    ::close(fd);
+    return range.l_type;
+}
+
+struct ReaderCase {
+    const char* name;
+    bool classicLock;
+    bool secondName; // a hard link: the file cannot be replaced, only written in place
+};
+
+void PrintTo(const ReaderCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ReaderCase readerCases[] = {
+    {"OpenFileDescriptionLock", false, false},
+    {"ClassicLock", true, false},
+    {"OpenFileDescriptionLockOnLinkedFile", false, true},
+};
+
+class ReaderHoldingALock : public SharedStock, public testing::WithParamInterface<ReaderCase> {
+  protected:
+    void SetUp() override {
+        SharedStock::SetUp();
+        writeStockRecords(stockFileName, {100, 100});
+        if (GetParam().secondName)
+            fs::create_hard_link(stockFileName, "other.dat");
+    }
+};
+
+// The clicks are shown unsaved, and saved by a retry as soon as the reader lets go, without
+// another click.
+TEST_P(ReaderHoldingALock, ClicksWaitUnsavedAndAreSavedOnceItLetsGo) {
+    auto documents = open(1);
+    StockDocument& document = *documents[0];
+    Reader reader(GetParam().classicLock);
+    ASSERT_TRUE(reader.locked());
+    ASSERT_EQ(conflictingLock(), F_RDLCK);
+
+    const auto start = std::chrono::steady_clock::now();
+    document.change(TakeBottle);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    document.change(TakeBottle);
+    EXPECT_TRUE(document.hasUnsavedChanges());
+    EXPECT_FALSE(document.retrySave().saved);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({100, 100}));
+
+    reader.letGo();
+    bool saved = false;
+    for (int retry = 0; retry < 10 && !saved; ++retry) {
+        saved = document.retrySave().saved;
+        if (!saved)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({98, 100}));
+}
+
+// A stop signal, a logout or a close while the reader still holds on: with a read lock of its
+// own the program knows no copy is saving, and replaces the file by rename, which the reader's
+// lock on the old file does not stop. A file that could only be written in place is left alone,
+// under the reader's lock, and the clicks stay unsaved.
+TEST_P(ReaderHoldingALock, TheProgramsEndSavesByRenameOnly) {
+    auto documents = open(1);
+    StockDocument& document = *documents[0];
+    Reader reader(GetParam().classicLock);
+    ASSERT_TRUE(reader.locked());
+    document.change(TakeBottle);
+    document.change(BuyCrate);
+    ASSERT_TRUE(document.hasUnsavedChanges());
+
+    if (GetParam().secondName) {
+        try {
+            document.saveChanges();
+            ADD_FAILURE() << "no error";
+        } catch (const StockIoError& error) {
+            EXPECT_STREQ(error.what(), "File locked by another program");
+        }
+        EXPECT_TRUE(document.hasUnsavedChanges());
+        EXPECT_EQ(fileBytes(stockFileName), encodeRecords({100, 100}));
+        reader.letGo();
+        document.saveChanges();
+    } else {
+        document.saveChanges();
+    }
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({119, 119}));
+    if (GetParam().secondName) {
+        EXPECT_EQ(fileBytes("other.dat"), encodeRecords({119, 119}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReaderHoldingALock, testing::ValuesIn(readerCases), RowName());
+
+// A copy that holds the write lock is no reader: the end of the program waits for it and then
+// keeps the clicks, and never writes beside it.
+TEST_F(SharedStock, AWriterIsNeverSavedAround) {
+    writeStockRecords(stockFileName, {20, 20});
+    auto documents = open(1);
+    const StockFileLock held(systemFileSystem(), stockFileName, LockPurpose::write);
+    const auto start = std::chrono::steady_clock::now();
+    documents[0]->change(TakeBottle);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_THROW(documents[0]->saveChanges(), StockIoError);
+    EXPECT_TRUE(documents[0]->hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({20, 20}));
+}
+
+// Two copies ending at once among readers save one after the other; neither loses the other's
+// click.
+TEST_F(SharedStock, TwoCopiesEndingAmongReadersBothCount) {
+    writeStockRecords(stockFileName, {100, 100});
+    auto documents = open(2);
+    Reader reader(false);
+    ASSERT_TRUE(reader.locked());
+    documents[0]->change(TakeBottle);
+    documents[1]->change(TakeBottle);
+    std::thread other([&documents] { documents[1]->saveChanges(); });
+    documents[0]->saveChanges();
+    other.join();
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({98, 100}));
+}
+
+// A file system that keeps no locks: the click is saved without one.
+TEST_F(SharedStock, WithoutLocksTheChangeIsSavedAllTheSame) {
+    class NoLocks final : public SteppedFileSystem {
+      public:
+        int fcntlLock(int, int, struct flock*) override {
+            errno = ENOLCK;
+            return -1;
+        }
+    } fileSystem;
+    writeStockRecords(stockFileName, {20, 20});
+    StockDocument document(fileSystem);
+    document.load();
+    document.change(TakeBottle);
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
+}
+
+// What another copy saved is shown with this copy's unsaved clicks on top.
+TEST_F(SharedStock, ARefreshReplaysTheUnsavedClicks) {
+    writeStockRecords(stockFileName, {30, 40});
+    auto documents = open(2);
+    {
+        const StockFileLock held(systemFileSystem(), stockFileName, LockPurpose::write);
+        documents[0]->change(TakeBottle);
+    }
+    ASSERT_TRUE(documents[0]->hasUnsavedChanges());
+    documents[1]->change(BuyCrate); // (50, 50)
+    const std::optional<StockDisplay> display = documents[0]->refresh();
+    ASSERT_TRUE(display.has_value());
+    EXPECT_EQ(display->LabelText, "Noch 49 Flaschen");
+    EXPECT_EQ(documents[0]->state().BottleCount, 49);
+    EXPECT_TRUE(documents[0]->hasUnsavedChanges());
+}
+
+// After a failed load a click is shown; held locked, the close says why it cannot save.
+TEST_F(SharedStock, ACloseAfterAFailedLoadNamesTheLock) {
+    writeFileBytes(stockFileName, cut(encodeRecords({30, 40}), 12));
+    StockDocument document;
+    EXPECT_THROW(document.load(), StockIoError);
+    const StockFileLock held(systemFileSystem(), stockFileName, LockPurpose::write);
+    document.change(TakeBottle);
+    try {
+        document.saveForClose();
+        FAIL() << "no error";
+    } catch (const StockIoError& error) {
+        EXPECT_STREQ(error.what(), "File locked by another program");
+    }
+    EXPECT_EQ(fileBytes(stockFileName), cut(encodeRecords({30, 40}), 12));
+}
+
+// A network file system: the file was replaced on the server (ESTALE) at one step of the lock,
+// and it keeps pages cached across another machine's save unless told to drop them.
+class NetworkFileSystem final : public SteppedFileSystem {
+  public:
+    enum class Stale { none, open, lock, status };
+    explicit NetworkFileSystem(Stale stale) : m_stale(stale) {}
+
+    int openat(int folder, const char* path, int flags, mode_t mode) override {
+        if (staleNow(Stale::open, std::string(path) == stockFileName && (flags & O_PATH) == 0))
+            return -1;
+        return SteppedFileSystem::openat(folder, path, flags, mode);
+    }
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        if (staleNow(Stale::lock, true))
+            return -1;
+        const int result = SteppedFileSystem::fcntlLock(fd, command, range);
+        m_lockedFd = result == 0 && command == F_OFD_SETLK ? fd : m_lockedFd;
+        return result;
+    }
+    int fstat(int fd, struct stat* info) override {
+        if (staleNow(Stale::status, fd == m_lockedFd))
+            return -1;
+        return SteppedFileSystem::fstat(fd, info);
+    }
+    int fadvise(int fd, off_t offset, off_t length, int advice) override {
+        if (fd == m_lockedFd && advice == POSIX_FADV_DONTNEED)
+            m_droppedBeforeRead = true;
+        return SteppedFileSystem::fadvise(fd, offset, length, advice);
+    }
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        if (fd == m_lockedFd && !m_droppedBeforeRead)
+            m_readCached = true;
+        return SteppedFileSystem::read(fd, buffer, size);
+    }
+    int close(int fd) override {
+        if (fd == m_lockedFd) {
+            m_lockedFd = -1;
+            m_droppedBeforeRead = false;
+        }
+        return SteppedFileSystem::close(fd);
+    }
+
+    bool wasStale() const { return m_wasStale; }
+    bool readCached() const { return m_readCached; }
+
+  private:
+    bool staleNow(Stale step, bool applies) {
+        if (m_stale != step || !applies || m_wasStale)
+            return false;
+        m_wasStale = true;
+        errno = ESTALE;
+        return true;
+    }
+
+    Stale m_stale;
+    bool m_wasStale = false;
+    int m_lockedFd = -1;
+    bool m_droppedBeforeRead = false;
+    bool m_readCached = false;
+};
+
+struct StaleCase {
+    const char* name;
+    NetworkFileSystem::Stale stale;
+};
+
+void PrintTo(const StaleCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const StaleCase staleCases[] = {
+    {"NoneStale", NetworkFileSystem::Stale::none},
+    {"StaleAtOpen", NetworkFileSystem::Stale::open},
+    {"StaleAtLock", NetworkFileSystem::Stale::lock},
+    {"StaleAtStatus", NetworkFileSystem::Stale::status},
+};
+
+class OnANetworkShare : public SharedStock, public testing::WithParamInterface<StaleCase> {};
+
+// The replaced file is opened anew and the click saved; every read under the lock comes after
+// the cached pages were dropped.
+TEST_P(OnANetworkShare, TheClickIsSavedAndReadFresh) {
+    writeStockRecords(stockFileName, {20, 20});
+    NetworkFileSystem fileSystem(GetParam().stale);
+    StockDocument document(fileSystem);
+    document.load();
+    for (int click = 0; click < 2; ++click) {
+        document.change(TakeBottle);
+        EXPECT_FALSE(document.hasUnsavedChanges()) << "click " << click + 1;
+    }
+    EXPECT_EQ(fileSystem.wasStale(), GetParam().stale != NetworkFileSystem::Stale::none);
+    EXPECT_FALSE(fileSystem.readCached());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({18, 20}));
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OnANetworkShare, testing::ValuesIn(staleCases), RowName());
 
 // Processes making changes through their documents on one file, all at once.
 struct Place {

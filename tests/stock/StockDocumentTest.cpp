@@ -7,6 +7,7 @@
 #include "StockIoError.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -164,5 +165,94 @@ TEST_F(Document, NothingIsWrittenOnceTheChangesAreDiscarded) {
     document.saveChanges();
     EXPECT_EQ(fileBytes(stockFileName), Bytes{});
 }
+
+// Fails the first flush of one kind once, as a disk that reports an error after the bytes were
+// taken: the folder's flush after a rename, or the file's flush after a rewrite in place.
+class FailingFlush final : public SteppedFileSystem {
+  public:
+    enum class Of { folder, file };
+    explicit FailingFlush(Of what) : m_what(what) {}
+    void arm() { m_armed = true; }
+    bool failed() const { return m_failed; }
+
+    int fsync(int fd) override {
+        struct stat info {};
+        if (m_armed && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) == (m_what == Of::folder)) {
+            m_armed = false;
+            m_failed = true;
+            errno = EIO;
+            return -1;
+        }
+        return SteppedFileSystem::fsync(fd);
+    }
+
+  private:
+    Of m_what;
+    bool m_armed = false;
+    bool m_failed = false;
+};
+
+struct FlushFault {
+    const char* name;
+    FailingFlush::Of what;
+    bool secondName; // a hard link to the stock file: it is rewritten in place
+};
+
+void PrintTo(const FlushFault& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const FlushFault flushFaults[] = {
+    {"FolderAfterRename", FailingFlush::Of::folder, false},
+    {"FileAfterRewriteInPlace", FailingFlush::Of::file, true},
+};
+
+class FlushFails : public InTemporaryDirectory, public testing::WithParamInterface<FlushFault> {
+  protected:
+    void SetUp() override {
+        InTemporaryDirectory::SetUp();
+        writeStockRecords(stockFileName, {100, 100});
+        if (GetParam().secondName)
+            fs::create_hard_link(stockFileName, "other.dat");
+    }
+};
+
+// The file holds the click once the rename is done or the bytes are written over the old ones;
+// a flush failing after that must not keep the click to be applied again.
+TEST_P(FlushFails, AfterTheSaveTookEffectTheClickCountsOnce) {
+    FailingFlush fileSystem(GetParam().what);
+    StockDocument document(fileSystem);
+    document.load();
+    fileSystem.arm();
+    document.change(TakeBottle);
+    ASSERT_TRUE(fileSystem.failed());
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    document.change(TakeBottle);
+    document.change(TakeBottle);
+    document.saveForClose();
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({97, 100}));
+    EXPECT_EQ(document.state().BottleCount, 97);
+}
+
+// At close, the same failure is reported for what it is, and nothing stays unsaved.
+TEST_P(FlushFails, AtCloseSaysTheSaveMayNotLast) {
+    FailingFlush fileSystem(GetParam().what);
+    StockDocument document(fileSystem);
+    document.load();
+    document.change(TakeBottle);
+    fileSystem.arm();
+    try {
+        document.saveForClose();
+        FAIL() << "no error";
+    } catch (const StockIoError& error) {
+        EXPECT_STREQ(error.what(), "Saved, but the save may not survive a power cut (I/O error 5)");
+    }
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    document.change(TakeBottle);
+    document.saveForClose();
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({98, 100}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FlushFails, testing::ValuesIn(flushFaults), RowName());
 
 } // namespace

@@ -7,17 +7,21 @@
 #include "StockIoError.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <linux/fs.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -209,37 +213,112 @@ TEST_P(SaveIn, SavesTheNewCountsAndKeepsWhatTheFileCarries) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveIn, testing::ValuesIn(places), RowName());
 
-using Pipe = InTemporaryDirectory;
+// Only a regular file is the stock. A pipe would swallow the bytes (and a pipe read-write never
+// blocks the writer), a device would take them elsewhere: whatever lies under the name, or at the
+// end of the user's own link, is refused at load and at save without a byte read or written, and
+// without waiting for anybody.
+enum class Thing { pipeWithReader, pipeWithoutReader, socket, nullDevice };
 
-// A pipe behind the link stays a pipe: the bytes go into it, as the plain program would write
-// them, and with nobody reading the save fails at once instead of hanging.
-TEST_F(Pipe, LinkedPipeTakesTheBytesOrFailsAtOnce) {
-    fs::create_directory("store");
-    ASSERT_EQ(::mkfifo("store/pipe", 0600), 0);
-    fs::create_symlink("store/pipe", stockFileName);
+struct NotRegularCase {
+    const char* name;
+    Thing thing;
+    bool throughLink; // otherwise right under the name
+};
 
-    try {
-        SaveStock({19, 20});
-        ADD_FAILURE() << "no error without a reader";
-    } catch (const StockIoError& error) {
-        EXPECT_EQ(error.code(), ENXIO);
-        EXPECT_STREQ(error.what(), "I/O error 6");
-    }
-
-    const int reader = ::open("store/pipe", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    SaveStock({19, 20});
-    std::vector<unsigned char> received(32);
-    const ssize_t got = ::read(reader, received.data(), received.size());
-    ::close(reader);
-    ASSERT_EQ(got, 16);
-    received.resize(16);
-    EXPECT_EQ(received, after);
-
-    EXPECT_TRUE(fs::is_fifo("store/pipe"));
-    EXPECT_TRUE(fs::is_symlink(stockFileName));
-    EXPECT_EQ(namesIn("store"), std::vector<std::string>{"pipe"});
+void PrintTo(const NotRegularCase& row, std::ostream* out) {
+    *out << row.name;
 }
+
+// clang-format off
+const NotRegularCase notRegularCases[] = {
+    {"PipeWithReaderThroughLink",    Thing::pipeWithReader,    true},
+    {"PipeWithoutReaderThroughLink", Thing::pipeWithoutReader, true},
+    {"SocketThroughLink",            Thing::socket,            true},
+    {"NullDeviceThroughLink",        Thing::nullDevice,        true},
+    {"PipeWithReaderUnderTheName",   Thing::pipeWithReader,    false},
+    {"SocketUnderTheName",           Thing::socket,            false},
+};
+// clang-format on
+
+class NotRegular : public InTemporaryDirectory,
+                   public testing::WithParamInterface<NotRegularCase> {};
+
+void expectNotRegularFile(const std::function<void()>& step, const char* what) {
+    try {
+        step();
+        ADD_FAILURE() << what << ": no error";
+    } catch (const StockIoError& error) {
+        EXPECT_EQ(error.code(), notRegularFileCode) << what;
+        EXPECT_STREQ(error.what(), "Not a regular file") << what;
+    }
+}
+
+TEST_P(NotRegular, IsRefusedAndNothingIsWritten) {
+    const NotRegularCase& row = GetParam();
+    fs::create_directory("store");
+    std::string target = row.throughLink ? "store/thing" : stockFileName;
+    int reader = -1;
+    int listener = -1;
+    switch (row.thing) {
+    case Thing::pipeWithReader:
+    case Thing::pipeWithoutReader:
+        ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+        if (row.thing == Thing::pipeWithReader) {
+            reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        break;
+    case Thing::socket: {
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, target.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        break;
+    }
+    case Thing::nullDevice:
+        target = "/dev/null";
+        break;
+    }
+    if (row.throughLink)
+        fs::create_symlink(row.thing == Thing::nullDevice ? target : "store/thing", stockFileName);
+
+    expectNotRegularFile(
+        [] {
+            StockState state;
+            LoadStock(state);
+        },
+        "load");
+    expectNotRegularFile([] { SaveStock({19, 20}); }, "save");
+    StockDocument document;
+    EXPECT_THROW(document.load(), StockIoError);
+    document.change(BuyCrate);
+    EXPECT_TRUE(document.hasUnsavedChanges());
+    expectNotRegularFile([&document] { document.saveForClose(); }, "close");
+
+    if (reader >= 0) {
+        std::array<unsigned char, 32> received{};
+        // Nothing waiting (-1), or the end that the program's own open and close left (0).
+        EXPECT_LE(::read(reader, received.data(), received.size()), 0) << "bytes went in";
+        ::close(reader);
+    }
+    if (listener >= 0) {
+        // Nobody knocked.
+        EXPECT_EQ(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), -1);
+        ::close(listener);
+    }
+    if (row.throughLink) {
+        EXPECT_TRUE(fs::is_symlink(stockFileName));
+    }
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"daten.dat", "store"}));
+    if (row.thing != Thing::nullDevice) {
+        EXPECT_FALSE(fs::is_regular_file(row.throughLink ? "store/thing" : stockFileName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NotRegular, testing::ValuesIn(notRegularCases), RowName());
 
 // A link named daten.dat in a folder that others can write, pointing at a file of the user's.
 // Only a link that the user or the folder's owner made is followed, as the kernel's

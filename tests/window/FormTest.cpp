@@ -404,6 +404,30 @@ class FormTest : public QObject {
         QCOMPARE(readStockFile(), stockBytes({20, 20}));
     }
 
+    // A change that cannot be saved yet is marked in the title, and saved without another click
+    // as soon as the file can be written again.
+    void anUnsavedChangeIsMarkedAndSavedLater() {
+        writeStockFile(stockBytes({30, 40}));
+        QVERIFY(openForm());
+        QVERIFY(!m_form->isWindowModified());
+        blockStockFile();
+        click("Button2");
+        QCOMPARE(label2().text(), QStringLiteral("Noch 29 Flaschen"));
+        QVERIFY(m_form->isWindowModified());
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("FLASCHOMAT[*]"));
+        // Tried again and again, quietly.
+        QTest::qWait(700);
+        QVERIFY(m_form->isWindowModified());
+        QVERIFY(m_catcher->boxes().isEmpty());
+
+        unblockStockFile();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->isWindowModified(), 1000);
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("FLASCHOMAT"));
+        QCOMPARE(readStockFile(), stockBytes({29, 40}));
+        QCOMPARE(label2().text(), QStringLiteral("Noch 29 Flaschen"));
+        QVERIFY(m_catcher->boxes().isEmpty());
+    }
+
     void failedCloseCanEndWithoutSaving() {
         writeStockFile(stockBytes({7, 27}));
         QVERIFY(openForm());
