@@ -53,7 +53,8 @@ cleanup() {
         umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}" ||
             echo "fresh-debian-test: could not unmount ${mounted[i]}" >&2
     done
-    if grep -qF " $root/" /proc/self/mountinfo; then
+    if awk -v root="$root" '$5 == root || index($5, root "/") == 1 { found = 1 } END { exit !found }' \
+        /proc/self/mountinfo; then
         echo "fresh-debian-test: something is still mounted under $root; it is left in place" >&2
     elif [ "$keep" = true ]; then
         echo "fresh-debian-test: the root is kept in $root"
@@ -83,6 +84,9 @@ deb http://deb.debian.org/debian-security bookworm-security main
 SOURCES
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
+# The root a mount point of its own, as / is on a machine: the tests that mount in a private
+# namespace first make / private, which only a mount point can be.
+mount_in_root "$root" / --bind
 mount_in_root proc /proc -t proc
 mount_in_root sysfs /sys -t sysfs
 mount_in_root /dev /dev --bind
