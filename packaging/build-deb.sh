@@ -24,9 +24,11 @@ amd64 | i386) hardening+=" -fcf-protection" ;;
 esac
 
 # Passed explicitly rather than through the environment, which CMake reads
-# only when a build directory is configured for the first time.
+# only when a build directory is configured for the first time; so is a
+# compiler launcher such as ccache, which leaves the program as it is.
 cmake -S "$source_dir" -B "$build_dir" \
     -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-}" \
     -DFLASCHOMAT_BUILD_TESTS=OFF -DFLASCHOMAT_BUILD_TOOLS=OFF -DFLASCHOMAT_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS) $hardening" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" >/dev/null

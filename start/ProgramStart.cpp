@@ -3,6 +3,7 @@
 #include "DesktopIdentity.h"
 #include "ErrorBox.h"
 #include "ErrorLine.h"
+#include "ProgramRun.h"
 #include "QtTranslations.h"
 #include "SessionEndSaver.h"
 #include "ShutdownDeadline.h"
@@ -29,8 +30,13 @@ constexpr std::chrono::milliseconds compositorAnswerLimit{500};
 } // namespace
 
 int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
+    return runFlaschomatWithin(argc, argv, observer, teardownLimit);
+}
+
+int runFlaschomatWithin(int& argc, char** argv, StartObserver* observer,
+                        std::chrono::milliseconds teardownTimeLimit) {
     // Declared first, so that it watches the destructors of everything below.
-    ShutdownDeadline teardownDeadline(teardownLimit);
+    ShutdownDeadline teardownDeadline(teardownTimeLimit);
 #ifdef FLASCHOMAT_RASTER_WAYLAND
     preferRasterWaylandBuffers();
 #endif

@@ -67,7 +67,15 @@ if [ -z "${FLASCHOMAT_ORCA_STAGE:-}" ]; then
     decoy_alive() {
         [ "$(cat "/proc/$decoy_pid/comm" 2>/dev/null)" = orca ]
     }
-    decoy_alive || { echo "FAIL: the decoy named orca did not start" >&2; exit 1; }
+    # $! names the forked shell until it has replaced itself with the decoy.
+    for ((tenth = 0; ; tenth++)); do
+        decoy_alive && break
+        if [ "$tenth" -ge 100 ] || ! kill -0 "$decoy_pid" 2>/dev/null; then
+            echo "FAIL: the decoy named orca did not start within 10 s" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
     echo "decoy: pid $decoy_pid, named $(cat "/proc/$decoy_pid/comm")," \
         "found by Orca's own search: $(pgrep -u "$(id -u)" -x orca | tr '\n' ' ')"
 

@@ -37,7 +37,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$here/../../packaging/build-deb.sh" "$build_dir" "$work/out" >"$work/build.log" 2>&1 || {
+# The compiler cache that scripts/install-deps.sh test installs makes a package tree built
+# afresh in the same place (a removed build directory, a new clone there) cost little more than
+# one built before.
+# The build yields to the tests that run beside it, some of which wait for answers in time.
+if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+else
+    echo "note: no ccache; the package is built without a compiler cache"
+fi
+nice -n 10 bash "$here/../../packaging/build-deb.sh" "$build_dir" "$work/out" >"$work/build.log" 2>&1 || {
     cat "$work/build.log" >&2
     fail "the package could not be built"
 }

@@ -1,4 +1,4 @@
-#include "ProgramStart.h"
+#include "ProgramRun.h"
 #include "StartObserver.h"
 
 #include <QCoreApplication>
@@ -37,6 +37,9 @@ class QuitWithAStuckCleanUp : public StartObserver {
     }
 };
 
+// Far below the program's own limit; the end-to-end run with the stuck clean-up waits out that one.
+constexpr std::chrono::milliseconds testTeardownLimit{200};
+
 // Runs the program's start in the given working directory, on the offscreen platform.
 [[noreturn]] void startWithAStuckCleanUp(const std::string& directory) {
     // Without the limit the child would hang: a signal ends it instead, which fails the test.
@@ -48,7 +51,7 @@ class QuitWithAStuckCleanUp : public StartObserver {
     char name[] = "flaschomat";
     char* argv[] = {name, nullptr};
     QuitWithAStuckCleanUp observer;
-    std::exit(runFlaschomat(argc, argv, &observer) + 20);
+    std::exit(runFlaschomatWithin(argc, argv, &observer, testTeardownLimit) + 20);
 }
 
 // The program's own start gives Qt's clean-up a time limit: a clean-up that hangs after the

@@ -80,6 +80,7 @@ class AlertTest : public QObject {
     }
     void pressesDuringTheAlertDoNotRun() {
         QFETCH(PressSource, source);
+        holdTones();
         writeStockFile(stockBytes({20, 20}));
         QVERIFY(openForm());
 
@@ -100,6 +101,7 @@ class AlertTest : public QObject {
             if (!warning) {
                 // The tones go on for long enough for a late answer to fall inside them.
                 pressedDuringTones = true;
+                QTimer::singleShot(actionSettleMs, this, [] { releaseHeldTones(); });
                 return;
             }
             QTest::qWait(actionSettleMs);
@@ -151,7 +153,8 @@ class AlertTest : public QObject {
         QCOMPARE(catcher->boxes().size(), 1);
         QCOMPARE(tonesStarted(), startedBefore + 1);
 
-        releaseHeldTones();
+        // Free, and from now on quick to end, so that the next tones need not be waited for.
+        silenceTones();
         // The released player ends on its own thread; until it has, a take shows the warning
         // alone.
         for (int take = 0; take < 100 && tonesStarted() == startedBefore + 1; ++take) {

@@ -2,6 +2,7 @@
 #include "ApplicationTitle.h"
 #include "FormUnderTest.h"
 #include "GaugePixels.h"
+#include "HeldTonesPlayer.h"
 #include "LastCrateAlert.h"
 #include "MessageBoxCatcher.h"
 #include "SignalMeasure.h"
@@ -112,6 +113,7 @@ class FormTest : public QObject {
     void init() {
         m_workingDirectory.emplace();
         m_catcher.emplace();
+        releaseHeldTones();
     }
 
     void cleanup() {
@@ -226,6 +228,8 @@ class FormTest : public QObject {
     }
 
     void walksDownFromAFullCrate() {
+        silenceTones();
+        const int tonesBefore = tonesStarted();
         QVERIFY(openForm());
         click("Button1");
         for (int left = 19; left >= 0; --left) {
@@ -240,6 +244,7 @@ class FormTest : public QObject {
         QCOMPARE(gauge1().Progress(), 0);
         QCOMPARE(gauge1().ForeColor(), red);
         QCOMPARE(m_catcher->boxes().size(), 1); // the alert at 19, nothing else
+        QCOMPARE(tonesStarted(), tonesBefore + 1);
         QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), stockBytes({0, 20}));
     }

@@ -7,10 +7,12 @@
 
 namespace {
 
+enum class Device { playing, holding, silent };
+
 struct HeldState {
     std::mutex lock;
     std::condition_variable released;
-    bool holding = false;
+    Device device = Device::playing;
     int started = 0;
 };
 
@@ -18,6 +20,14 @@ struct HeldState {
 HeldState& state() {
     static auto* held = new HeldState;
     return *held;
+}
+
+void setDevice(Device device) {
+    {
+        const std::lock_guard lock(state().lock);
+        state().device = device;
+    }
+    state().released.notify_all();
 }
 
 } // namespace
@@ -33,8 +43,10 @@ void wrappedPlayTones(std::span<const Tone> tones) {
     {
         std::unique_lock lock(held.lock);
         ++held.started;
-        if (held.holding) {
-            held.released.wait(lock, [&held] { return !held.holding; });
+        if (held.device == Device::silent)
+            return;
+        if (held.device == Device::holding) {
+            held.released.wait(lock, [&held] { return held.device != Device::holding; });
             return;
         }
     }
@@ -42,16 +54,15 @@ void wrappedPlayTones(std::span<const Tone> tones) {
 }
 
 void holdTones() {
-    const std::lock_guard lock(state().lock);
-    state().holding = true;
+    setDevice(Device::holding);
+}
+
+void silenceTones() {
+    setDevice(Device::silent);
 }
 
 void releaseHeldTones() {
-    {
-        const std::lock_guard lock(state().lock);
-        state().holding = false;
-    }
-    state().released.notify_all();
+    setDevice(Device::playing);
 }
 
 int tonesStarted() {

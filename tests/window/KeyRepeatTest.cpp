@@ -1,4 +1,5 @@
 #include "FormUnderTest.h"
+#include "HeldTonesPlayer.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
 
@@ -32,7 +33,11 @@ class KeyRepeatTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { m_workingDirectory.emplace(); }
+    // The tones are not what these tests are about; the warning follows the take at once.
+    void init() {
+        m_workingDirectory.emplace();
+        silenceTones();
+    }
 
     void cleanup() {
         m_form.reset();
@@ -111,6 +116,7 @@ class KeyRepeatTest : public QObject {
         writeStockFile(stockBytes({20, 20}));
         QVERIFY(openForm());
         control<QPushButton>(QStringLiteral("Button2")).setFocus();
+        const int tonesBefore = tonesStarted();
 
         int warningsSeen = 0;
         std::optional<bool> openWhileHeld;
@@ -137,6 +143,7 @@ class KeyRepeatTest : public QObject {
         release(Qt::Key_Return);
 
         QCOMPARE(warningsSeen, 1);
+        QCOMPARE(tonesStarted(), tonesBefore + 1);
         QVERIFY(openWhileHeld && *openWhileHeld);
         QVERIFY(closedByFreshPress && *closedByFreshPress);
         QCOMPARE(control<QLabel>(QStringLiteral("Label2")).text(),
