@@ -100,7 +100,6 @@ gluster_volume_start() {
     GLUSTER_MOUNT_A=$folder/machine-a
     GLUSTER_MOUNT_B=$folder/machine-b
     mkdir -p "$gluster_dir"/{state,run,log} "$GLUSTER_BRICK"
-    fail_logs+=("$gluster_dir/log/glusterd.log" "$gluster_dir/log/bricks/"*.log)
 
     for bound in state:/var/lib/glusterd run:/var/run/gluster log:/var/log/glusterfs; do
         mount --bind "$gluster_dir/${bound%%:*}" "${bound#*:}" || return 1
@@ -134,7 +133,6 @@ EOF
         return 1
     }
     GLUSTER_BRICK_PID=$(<"$pid_file")
-    fail_logs+=("$gluster_dir/log/machine-a.log" "$gluster_dir/log/machine-b.log")
     gluster_mount "$GLUSTER_MOUNT_A" && gluster_mount "$GLUSTER_MOUNT_B" || {
         echo "gluster-volume: the volume could not be mounted" >&2
         return 1
