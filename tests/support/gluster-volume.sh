@@ -105,7 +105,7 @@ gluster_volume_start() {
         mount --bind "$gluster_dir/${bound%%:*}" "${bound#*:}" || return 1
         gluster_bound+=("${bound#*:}")
     done
-    ip link set lo up && ip address add "$gluster_address/8" dev lo || return 1
+    ip link set lo up && ip address replace "$gluster_address/8" dev lo || return 1
     cat >"$gluster_dir/glusterd.vol" <<EOF
 volume management
     type mgmt/glusterd
