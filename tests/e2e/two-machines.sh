@@ -69,24 +69,25 @@ xvfb_start || fail "could not start a second Xvfb"
 display_b=$DISPLAY
 export DISPLAY=$display_a
 
-# start_copy NAME FOLDER DISPLAY: a copy in FOLDER on DISPLAY; its pid in
-# NAME_pid, its window in NAME_window.
+# start_copy NAME FOLDER DISPLAY: a copy in FOLDER on DISPLAY (display_NAME);
+# its pid in NAME_pid, its window in NAME_window.
 start_copy() {
-    local name=$1 folder=$2 display=$3 window
+    local name=$1 folder=$2 display=$3 pid window
     (cd "$folder" && DISPLAY=$display exec "$program") >"$work/$name.log" 2>&1 &
-    printf -v "${name}_pid" '%s' "$!"
-    pids+=("$!")
+    pid=$!
+    printf -v "${name}_pid" '%s' "$pid"
+    pids+=("$pid")
     fail_logs+=("$work/$name.log")
     window=$(DISPLAY=$display "$xwindow" wait "$title" "$start_timeout") ||
         fail "copy $name did not show its window"
     printf -v "${name}_window" '%s' "$window"
-    /usr/bin/python3 "$here/../support/atspi-press.py" wait "pid:$!" "1 Flasche entnommen" \
+    /usr/bin/python3 "$here/../support/atspi-press.py" wait "pid:$pid" "1 Flasche entnommen" \
         "$start_timeout" || fail "copy $name did not appear on the accessibility bus"
 }
 
 # take NAME: a click on "1 Flasche entnommen" in that copy, not waited for.
 take() {
-    local window_var=${1}_window display_var=display_${1#copy_}
+    local window_var=${1}_window display_var=display_$1
     DISPLAY=${!display_var} xdotool mousemove --window "${!window_var}" "$bottle_x" "$bottle_y" \
         click 1 || fail "xdotool could not click in copy $1"
     last_click=$(now_us)
@@ -153,20 +154,20 @@ report() {
 # from 60 bottles; then one more in the first copy.
 alternating_takes() {
     local round
-    start_copy copy_a "$GLUSTER_MOUNT_A" "$display_a"
-    start_copy copy_b "$GLUSTER_MOUNT_B" "$display_b"
+    start_copy a "$GLUSTER_MOUNT_A" "$display_a"
+    start_copy b "$GLUSTER_MOUNT_B" "$display_b"
     for round in 1 2 3 4; do
-        take copy_a
+        take a
         sleep "0.3$((RANDOM % 10))"
-        take copy_b
+        take b
         [ "$round" -eq 4 ] || sleep "0.3$((RANDOM % 10))"
     done
     check_stored "52 60" 3
-    check_shows copy_a "Noch 52 Flaschen" 3
-    check_shows copy_b "Noch 52 Flaschen" 3
-    take copy_a
+    check_shows a "Noch 52 Flaschen" 3
+    check_shows b "Noch 52 Flaschen" 3
+    take a
     check_stored "51 60" 3
-    check_shows copy_b "Noch 51 Flaschen" 3
+    check_shows b "Noch 51 Flaschen" 3
 }
 
 case "$scenario" in
@@ -189,14 +190,14 @@ rename)
     ;;
 stopped-brick)
     make_stock_file "$GLUSTER_MOUNT_A/daten.dat" "60 60"
-    start_copy copy_a "$GLUSTER_MOUNT_A" "$display_a"
-    take copy_a
+    start_copy a "$GLUSTER_MOUNT_A" "$display_a"
+    take a
     check_stored "59 60" 3
-    check_shows copy_a "Noch 59 Flaschen" 3
+    check_shows a "Noch 59 Flaschen" 3
     [ ${#problems[@]} -eq 0 ] || fail "before the brick was stopped: ${problems[*]}"
     kill -STOP "$GLUSTER_BRICK_PID"
-    take copy_a
-    check_shows copy_a "Noch 58 Flaschen" 2
+    take a
+    check_shows a "Noch 58 Flaschen" 2
     # The ping goes out after the take, so its answer means the take has been handled.
     timeout 10 "$xwindow" ping "$title" 2 ||
         problems+=("the window did not answer a ping within 2 s while the brick was stopped")
