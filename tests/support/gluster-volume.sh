@@ -10,6 +10,8 @@
 # - /var/run/glusterd.socket: the socket the gluster command talks to;
 # - /var/log/glusterfs: its log, the bricks', the FUSE clients' and the
 #   gluster command's.
+# It also runs geo-replication's helper, gsyncd, to write settings into
+# /var/lib/glusterd at every start.
 # So it all runs in namespaces of the test's own. In a mount namespace,
 # folders of the test's own are bound over the three folders, and the command
 # socket is given a place of its own: nothing of the host's is read or written,
@@ -92,7 +94,7 @@ gluster_mount() {
 
 # gluster_volume_start FOLDER
 gluster_volume_start() {
-    local folder=$1 pid_file bound
+    local folder=$1 pid_file bound gsyncd
     gluster_dir=$folder/gluster
     gluster_client_pids=() gluster_bound=()
     GLUSTERD_PID= GLUSTER_BRICK_PID=
@@ -105,6 +107,16 @@ gluster_volume_start() {
         mount --bind "$gluster_dir/${bound%%:*}" "${bound#*:}" || return 1
         gluster_bound+=("${bound#*:}")
     done
+    # At start glusterd runs geo-replication's helper a dozen times to write its settings: seconds
+    # of Python on a busy machine. Where the helper cannot be run (ENOENT, as for a script whose
+    # interpreter is missing), glusterd takes geo-replication as not installed and leaves it out.
+    gsyncd=$(glusterfsd --print-libexecdir)/gsyncd
+    if [ -x "$gsyncd" ]; then
+        printf '#!/nonexistent/geo-replication-left-out\n' >"$gluster_dir/no-gsyncd"
+        chmod +x "$gluster_dir/no-gsyncd"
+        mount --bind "$gluster_dir/no-gsyncd" "$gsyncd" || return 1
+        gluster_bound+=("$gsyncd")
+    fi
     ip link set lo up && ip address replace "$gluster_address/8" dev lo || return 1
     cat >"$gluster_dir/glusterd.vol" <<EOF
 volume management
