@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -36,6 +39,12 @@ constexpr std::array sharedFileSystemTypes = {
 
 } // namespace
 
+struct NetworkFolderPoller::Question {
+    std::mutex lock;
+    bool waiting = false;
+    NetworkFolderPoller* poller = nullptr; // none once the poller is gone
+};
+
 bool isSharedFileSystem(std::uint32_t fileSystemType) {
     return std::find(sharedFileSystemTypes.begin(), sharedFileSystemTypes.end(), fileSystemType) !=
            sharedFileSystemTypes.end();
@@ -51,14 +60,59 @@ std::optional<std::uint32_t> currentFolderFileSystemType() {
 
 NetworkFolderPoller::NetworkFolderPoller(QWidget& window,
                                          std::optional<std::uint32_t> folderFileSystemType,
-                                         std::chrono::milliseconds interval)
-    : QObject(&window), m_window(window),
+                                         std::chrono::milliseconds interval, Probe probe)
+    : QObject(&window), m_window(window), m_probe(probe), m_question(std::make_shared<Question>()),
       m_shared(folderFileSystemType && isSharedFileSystem(*folderFileSystemType)) {
+    m_question->poller = this;
     m_timer.setInterval(interval);
-    connect(&m_timer, &QTimer::timeout, this, &NetworkFolderPoller::stockFileMayHaveChanged);
+    connect(&m_timer, &QTimer::timeout, this, &NetworkFolderPoller::ask);
     if (m_shared)
         window.installEventFilter(this);
     pollWhileSeen();
+}
+
+NetworkFolderPoller::~NetworkFolderPoller() {
+    const std::lock_guard guard(m_question->lock);
+    m_question->poller = nullptr;
+}
+
+// Network and FUSE file systems keep no answer to statfs: each one is a round trip to the server.
+void NetworkFolderPoller::askTheFolderServer() {
+    struct statfs folder {};
+    static_cast<void>(statfs(".", &folder));
+}
+
+void NetworkFolderPoller::ask() {
+    {
+        const std::lock_guard guard(m_question->lock);
+        if (m_question->waiting)
+            return;
+        m_question->waiting = true;
+    }
+    try {
+        std::thread([question = m_question, probe = m_probe] {
+            probe();
+            const std::lock_guard guard(question->lock);
+            question->waiting = false;
+            // Posted under the lock: the poller cannot be destroyed in between, and Qt drops
+            // what was posted to it once it is.
+            if (NetworkFolderPoller* poller = question->poller)
+                QMetaObject::invokeMethod(
+                    poller, [poller] { poller->answered(); }, Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::exception&) {
+        // No thread to be had: the window reads at once, as it would without the question.
+        {
+            const std::lock_guard guard(m_question->lock);
+            m_question->waiting = false;
+        }
+        answered();
+    }
+}
+
+void NetworkFolderPoller::answered() {
+    if (m_timer.isActive())
+        emit stockFileMayHaveChanged();
 }
 
 bool NetworkFolderPoller::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,6 @@
 #include "NetworkFolderPoller.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
 #include <QTest>
@@ -8,7 +9,9 @@
 #include <linux/magic.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -20,6 +23,46 @@ using namespace std::chrono_literals;
 constexpr auto interval = 20ms;
 constexpr int quietMs = 400;
 constexpr std::uint32_t ext4Type = 0xEF53;
+
+// A folder server that does not answer while the gate is shut, as a share whose server has
+// stopped.
+class ServerGate {
+  public:
+    void shut() {
+        const std::lock_guard guard(m_lock);
+        m_shut = true;
+    }
+    void open() {
+        {
+            const std::lock_guard guard(m_lock);
+            m_shut = false;
+        }
+        m_opened.notify_all();
+    }
+    void pass() {
+        std::unique_lock guard(m_lock);
+        ++m_waiting;
+        m_opened.wait(guard, [this] { return !m_shut; });
+        --m_waiting;
+    }
+    int waiting() {
+        const std::lock_guard guard(m_lock);
+        return m_waiting;
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    bool m_shut = false;
+    int m_waiting = 0;
+};
+
+// Never destroyed: a thread of a failed test may still wait at it when the program ends.
+ServerGate& serverGate = *new ServerGate;
+
+void askThroughTheGate() {
+    serverGate.pass();
+}
 
 } // namespace
 
@@ -116,6 +159,32 @@ class NetworkFolderPollerTest : public QObject {
         QShowEvent mapped;
         QSpontaneKeyEvent::setSpontaneous(&mapped);
         QCoreApplication::instance()->notify(&window, &mapped);
+        QTRY_VERIFY(polls.count() >= 3);
+    }
+
+    // The window's event loop runs on while the server does not answer, and no second question
+    // piles up behind the first; once the server answers, the window is told again.
+    void hungServerHoldsNeitherTheWindowNorMoreThreads() {
+        // Also when a check fails half-way.
+        const auto openAtEnd = qScopeGuard([] { serverGate.open(); });
+        QWidget window;
+        QSignalSpy polls(
+            new NetworkFolderPoller(window, FUSE_SUPER_MAGIC, interval, askThroughTheGate),
+            &NetworkFolderPoller::stockFileMayHaveChanged);
+        window.show();
+        QTRY_VERIFY(polls.count() >= 1);
+
+        serverGate.shut();
+        QTRY_COMPARE(serverGate.waiting(), 1);
+        // An answer given before the gate shut may still be on its way.
+        QTest::qWait(quietMs);
+        polls.clear();
+        QTest::qWait(quietMs);
+        const qsizetype polled = polls.count();
+        QCOMPARE(polled, 0);
+        QCOMPARE(serverGate.waiting(), 1);
+        serverGate.open();
+
         QTRY_VERIFY(polls.count() >= 3);
     }
 
