@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures Flaschomat's start-up against the floors set by Qt and by the X server, then the
-# last-crate alert and the cost of a save, and prints the figures as Markdown.
+# last-crate alert, the cost of a save and of a click, locally and on a GlusterFS volume, and
+# prints the figures as Markdown.
 #
 #   bench/run-bench.sh BIN_DIR [--rounds N] [--warmup N] [--alerts N] [--saves N] [--results FILE]
 #
