@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and prints the start-up, memory, alert and
-# save figures; the block also goes to bench/RESULTS.md. Options go to bench/run-bench.sh, for
+# Installs what is missing, builds the release preset and prints the start-up, memory, alert, save
+# and click figures, the click also on a GlusterFS volume (as root); the block also goes to
+# bench/RESULTS.md. Options go to bench/run-bench.sh, for
 # instance --rounds 10 for a quicker look.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -1,7 +1,8 @@
 // Times a click on the real window, from the press to the saved file, in the current directory:
 // "1 Kiste gekauft" and "1 Flasche entnommen" in turn, each one locking, reading and saving
 // daten.dat. With a program given, a second copy of it runs on the same file first, as a second
-// window would, and reads the stock anew after each save.
+// window would, and reads the stock anew after each save; with a folder given too, it runs there,
+// as on another machine's mount of the same share.
 #include "Median.h"
 #include "StockDocument.h"
 #include "StockFile.h"
@@ -37,6 +38,8 @@ int main(int argc, char* argv[]) {
     QProcess secondWindow;
     if (argc > 2) {
         secondWindow.setProgram(QString::fromLocal8Bit(argv[2]));
+        if (argc > 3)
+            secondWindow.setWorkingDirectory(QString::fromLocal8Bit(argv[3]));
         secondWindow.start();
         if (!secondWindow.waitForStarted()) {
             std::fprintf(stderr, "the second window did not start\n");

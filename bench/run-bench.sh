@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures Flaschomat's start-up against the floors set by Qt and by the X server, then the
-# last-crate alert and the cost of a save, and prints the figures as Markdown.
+# last-crate alert, the cost of a save and of a click, locally and on a GlusterFS volume, and
+# prints the figures as Markdown.
 #
 #   bench/run-bench.sh BIN_DIR [--rounds N] [--warmup N] [--alerts N] [--saves N] [--results FILE]
 #
@@ -189,13 +190,30 @@ xvfb_stop
 # the user.
 disk=${BENCH_SAVE_DIR:-/var/tmp}
 save_fs=$(df --output=fstype "$disk" | tail -n 1)
-save_line= click_line= click_beside_line=
+save_line= click_line= click_beside_line= gluster_lines= gluster_skipped=
 if [ "$saves" -gt 0 ]; then
     save_line=$(bench_in "$disk" save "$bin_dir/flaschomat_bench_save" "$saves")
     click_line=$(bench_in "$disk" click "$bin_dir/flaschomat_bench_click" "$saves")
     # A second copy of the program on the same file reads the stock anew after each save.
     click_beside_line=$(QT_QPA_PLATFORM=offscreen bench_in "$disk" "click beside a second window" \
         "$bin_dir/flaschomat_bench_click" "$saves" "$bin_dir/../flaschomat")
+    # The same on a GlusterFS volume on loopback, as a household's shared folder; where the volume
+    # cannot be brought up (no root, FUSE or namespaces), the report says why.
+    gluster_status=0
+    gluster_lines=$(bash "$here/gluster-click.sh" "$bin_dir" "$saves" "$disk" 2>"$work/err") ||
+        gluster_status=$?
+    case "$gluster_status" in
+    0) ;;
+    77)
+        gluster_skipped=$(sed -n 's/^SKIP: \(.*\): .* goes unchecked$/\1/p' <<<"$gluster_lines")
+        gluster_lines=
+        ;;
+    *)
+        echo "run-bench: the click benchmark on GlusterFS failed (status $gluster_status):" >&2
+        cat "$work/err" >&2
+        exit 1
+        ;;
+    esac
 fi
 
 field() { sed -n "s/.*\<$2=\([-0-9]*\).*/\1/p" <<<"$1"; }
@@ -277,6 +295,20 @@ report() {
             "(p90 $(us_as_ms "$(field "$click_line" click_p90_us)")); beside a second window" \
             "on the same file median $(us_as_ms "$(field "$click_beside_line" click_median_us)")" \
             "(p90 $(us_as_ms "$(field "$click_beside_line" click_p90_us)"))."
+    fi
+    if [ -n "$gluster_lines" ]; then
+        local alone beside
+        alone=$(grep '^alone ' <<<"$gluster_lines")
+        beside=$(grep '^beside ' <<<"$gluster_lines")
+        echo
+        echo "The same click on a GlusterFS volume (FUSE client, brick on $save_fs over loopback)," \
+            "$saves clicks: one window median $(us_as_ms "$(field "$alone" click_median_us)")" \
+            "(p90 $(us_as_ms "$(field "$alone" click_p90_us)")); beside a second window on the" \
+            "volume's other mount median $(us_as_ms "$(field "$beside" click_median_us)")" \
+            "(p90 $(us_as_ms "$(field "$beside" click_p90_us)"))."
+    elif [ -n "$gluster_skipped" ]; then
+        echo
+        echo "The click on a GlusterFS volume was not measured: $gluster_skipped."
     fi
 }
 

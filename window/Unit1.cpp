@@ -6,6 +6,7 @@
 #include "CountAnnouncer.h"
 #include "HandlerBarrier.h"
 #include "LastCrateAlert.h"
+#include "NetworkFolderPoller.h"
 #include "PngPicture.h"
 #include "SinglePressFilter.h"
 #include "Stock.h"
@@ -107,6 +108,9 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
 
     // Other copies of the program may share the stock file: the window shows what they save.
     connect(new StockFileWatcher(this), &StockFileWatcher::stockFileMayHaveChanged, this,
+            [this] { runHandler(this, [this] { showStoredStock(); }); });
+    // inotify sees nothing another machine saves on a network share.
+    connect(new NetworkFolderPoller(*this), &NetworkFolderPoller::stockFileMayHaveChanged, this,
             [this] { runHandler(this, [this] { showStoredStock(); }); });
 }
 

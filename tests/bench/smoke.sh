@@ -54,4 +54,6 @@ fi
 expect "the ten tones $figure, first tone → warning painted $figure"
 expect "SaveStock with its flushes, 3 saves on .*: median $figure"
 expect "one window median $figure \\(p90 $figure\\); beside a second window on the same file median $figure \\(p90 $figure\\)"
+# The click on a GlusterFS volume, or the reason it was not measured.
+expect "^The same click on a GlusterFS volume .*: one window median $figure \\(p90 $figure\\); beside a second window on the volume's other mount median $figure \\(p90 $figure\\)\\.$|^The click on a GlusterFS volume was not measured: no .+\\.$"
 exit "$failed"
