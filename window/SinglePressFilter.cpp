@@ -1,5 +1,7 @@
 #include "SinglePressFilter.h"
 
+#include "DetectableKeyRepeat.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QKeyEvent>
@@ -29,7 +31,9 @@ bool receivesKeysFirst(const QWidget& widget) {
 
 } // namespace
 
-SinglePressFilter::SinglePressFilter(QObject* parent) : QObject(parent) {}
+SinglePressFilter::SinglePressFilter(QObject* parent) : QObject(parent) {
+    askForDetectableKeyRepeat();
+}
 
 bool SinglePressFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
