@@ -17,11 +17,12 @@ constexpr int settleMs = 50;
 
 // A file system stamps a change with a coarse clock (a tick of the kernel, two seconds on FAT):
 // a second save within the same stamp as the first, of the same size, looks the same. A file
-// changed this recently is read again at the next change, whatever its stamps say.
-constexpr long long racyStampNs = 2'000'000'000;
+// changed this recently, or stamped in the future, is read again at the next change, whatever
+// its stamps say. Whole seconds, so that no stamp a file may carry overflows the comparison.
+constexpr time_t racyStampSeconds = 2;
 
-long long nanoseconds(const timespec& time) {
-    return static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+bool stampedLately(const timespec& stamp, const timespec& now) {
+    return stamp.tv_sec >= now.tv_sec - racyStampSeconds;
 }
 
 bool operator==(const timespec& a, const timespec& b) {
@@ -86,8 +87,7 @@ std::optional<StockFileWatcher::FileStamp> StockFileWatcher::trustworthy(const F
         return stamp;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const long long age = nanoseconds(now) - nanoseconds(stamp.changed);
-    if (age < racyStampNs || nanoseconds(now) - nanoseconds(stamp.modified) < racyStampNs)
+    if (stampedLately(stamp.changed, now) || stampedLately(stamp.modified, now))
         return std::nullopt;
     return stamp;
 }

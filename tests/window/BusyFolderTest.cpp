@@ -6,8 +6,10 @@
 #include "Stock.h"
 #include "StockDocument.h"
 #include "StockFile.h"
+#include "StockFileWatcher.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -72,9 +74,10 @@ class BusyNeighbour {
     std::jthread m_thread;
 };
 
-// The file system's stamps are coarse; a stock file changed more recently than this is read at
-// any change of the folder, as its stamps cannot tell a second save from the first.
-constexpr int racyStampMs = 2000;
+// The file system's stamps are coarse; a stock file stamped within the last two whole seconds
+// (three at the most) is read at any change of the folder, as its stamps cannot tell a second
+// save from the first.
+constexpr int racyStampMs = 3000;
 
 } // namespace
 
@@ -109,6 +112,21 @@ class BusyFolderTest : public QObject {
         QCOMPARE(readStockFile(), stockBytes({39, 40}));
         QTRY_COMPARE_WITH_TIMEOUT(label.text(), QString::fromStdString(CountText(39)), 1000);
         QVERIFY(form.stockFileOpens() > opensBefore);
+    }
+
+    // A save within the same tick of the file system's clock as the one before, of the same size
+    // and in place, leaves the file's stamps as they were; it is read all the same. Each round
+    // has another chance to fall within one tick. (From Linux 6.13 on, a change right after a
+    // look at the file gets a finer stamp, and two saves never share one.)
+    void aSecondSaveWithinOneStampIsRead() {
+        constexpr int rounds = 5;
+        for (int round = 0; round < rounds; ++round) {
+            writeStockFile(stockBytes({40, 40}));
+            const StockFileWatcher watcher;
+            QSignalSpy changes(&watcher, &StockFileWatcher::stockFileMayHaveChanged);
+            writeStockFile(stockBytes({39, 40}));
+            QVERIFY2(changes.wait(1000), qPrintable(QStringLiteral("round %1").arg(round)));
+        }
     }
 
   private:
