@@ -2,9 +2,11 @@
 # A key held down acts once, with the repeats as a real X server makes them: the
 # program runs on a private Xvfb under a window manager, the server repeats the
 # held key (xset r rate 300 30), and the machine is busy beside it, so that Qt
-# sees the repeats as they come on a loaded desktop, part of them as a plain
-# release and press. Keys go down and up through XTest; the server does the
-# repeating. After each hold "daten.dat" must hold exactly one action more.
+# sees the repeats as they come on a loaded desktop. Without XKB's detectable
+# auto-repeat (E2E_PROGRAM_PRELOAD naming a shim that turns the program's
+# request for it into nothing) part of them come as a plain release and press.
+# Keys go down and up through XTest; the server does the repeating. After each
+# hold "daten.dat" must hold exactly one action more.
 #
 # usage: held-keys.sh PROGRAM XWINDOW
 set -euo pipefail
