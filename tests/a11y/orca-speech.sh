@@ -289,6 +289,7 @@ done
 [ "$(times_said "Noch 39 Flaschen")" -eq 0 ] || fail "a key pressed during the tones bought a crate"
 
 source "$here/other-copy.sh"
+source "$here/held-keys.sh"
 
 "$xwindow" close "$title" 10 || fail "could not close the window"
 status=0

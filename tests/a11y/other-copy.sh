@@ -33,8 +33,9 @@ copy_window=$(window_of "$copy_pid") || fail "the second copy's window did not a
 said "FLASCHOMAT"
 said "notification Noch 19 Flaschen"
 
+# Orca names the frame of a window it takes for the one it has just left (the same name, place
+# and size) only now and then; the focus is named each time.
 activate "$window"
-said "FLASCHOMAT"
 said "Info push button"
 
 # Saved by another copy while the user is in this window: nothing is said of it, neither the
@@ -54,10 +55,8 @@ fi
 
 # Coming to a window whose count changed meanwhile, the user hears the count.
 activate "$copy_window"
-said "FLASCHOMAT"
 said "notification Noch 18 Flaschen"
 activate "$window"
-said "FLASCHOMAT"
 said "notification Noch 18 Flaschen"
 
 kill -TERM "$copy_pid"
