@@ -12,21 +12,21 @@ void CountAnnouncer::announce(const QString& text) {
     QAccessible::updateAccessibility(&shown);
 }
 
-void CountAnnouncer::announceWhenFirstActive(const QLabel& count) {
-    m_startCount = &count;
+void CountAnnouncer::announceOnActivation(const QLabel& count) {
+    m_count = &count;
     parent()->installEventFilter(this);
 }
 
 bool CountAnnouncer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::WindowActivate) {
-        watched->removeEventFilter(this);
-        // Queued, so that it follows the window's activation and the focus on its first button:
-        // a screen reader presents those as they come and would cut an earlier announcement short.
+        // Queued, so that it follows the window's activation and the focus on its button, and
+        // the window's fresh read of the stock: a screen reader presents those as they come and
+        // would cut an earlier announcement short.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (m_startCount)
-                    announce(m_startCount->text());
+                if (m_count && m_count->text() != m_text)
+                    announce(m_count->text());
             },
             Qt::QueuedConnection);
     }

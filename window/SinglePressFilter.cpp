@@ -1,5 +1,7 @@
 #include "SinglePressFilter.h"
 
+#include "DetectableKeyRepeat.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QKeyEvent>
@@ -29,7 +31,9 @@ bool receivesKeysFirst(const QWidget& widget) {
 
 } // namespace
 
-SinglePressFilter::SinglePressFilter(QObject* parent) : QObject(parent) {}
+SinglePressFilter::SinglePressFilter(QObject* parent) : QObject(parent) {
+    askForDetectableKeyRepeat();
+}
 
 bool SinglePressFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
@@ -54,6 +58,7 @@ bool SinglePressFilter::eventFilter(QObject* watched, QEvent* event) {
         // key is still held.
         if (!key.isAutoRepeat())
             m_keysDown.remove(key.key());
+        m_lastRelease = Release{key.key(), key.timestamp()};
         return false;
     }
     // A dialog without a focused control presses its default or escape button itself.
@@ -63,7 +68,12 @@ bool SinglePressFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool SinglePressFilter::isRepeatedPress(const QKeyEvent& press) {
+    // A copy from the accessibility bridge carries no timestamp, and tells nothing this way.
+    const bool releasedInTheSameInstant = m_lastRelease && press.timestamp() != 0 &&
+                                          m_lastRelease->key == press.key() &&
+                                          m_lastRelease->timestamp == press.timestamp();
+    m_lastRelease.reset();
     const bool wasDown = m_keysDown.contains(press.key());
     m_keysDown.insert(press.key());
-    return wasDown || press.isAutoRepeat();
+    return wasDown || press.isAutoRepeat() || releasedInTheSameInstant;
 }

@@ -48,7 +48,10 @@ void TGauge::paintEvent(QPaintEvent*) {
     textFont.setStyleStrategy(QFont::NoAntialias);
     painter.setFont(textFont);
     const QString text = QString::asprintf("%d%%", percent);
+    // Inverted on the white part too, not in the scheme's text colour, which is light under a
+    // dark scheme.
     painter.setClipRect(empty);
+    painter.setPen(inverse(Qt::white));
     painter.drawText(rect(), Qt::AlignCenter, text);
     painter.setClipRect(filled);
     painter.setPen(inverse(m_foreColor));

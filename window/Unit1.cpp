@@ -89,7 +89,7 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     m_ui->setupUi(this);
     leaveOutOfAccessibleTree(*m_ui->Image1);
     m_countAnnouncer = new CountAnnouncer(this);
-    m_countAnnouncer->announceWhenFirstActive(*m_ui->Label2);
+    m_countAnnouncer->announceOnActivation(*m_ui->Label2);
     fixClientSize(*this, QSize(clientWidth, clientHeight));
     applyDesignLook();
     showBackgroundPicture();
@@ -260,13 +260,16 @@ void TForm1::applyCountingResult(const StockDisplay& display) {
 
 // Another copy of the program has saved: the window shows the stock as stored, as it would had it
 // made those changes itself, but without the alert and without a word to a screen reader, whose
-// user is busy with something else. The label's accessible text follows the label.
+// user is busy with something else. The label's accessible text follows the label; the count is
+// spoken when the user next comes to the window.
 void TForm1::showStoredStock() {
     if (const std::optional<StockDisplay> display = m_document.refresh())
         showStockDisplay(*display);
 }
 
+// Quiet for a screen reader: the change was not the user's doing just now.
 void TForm1::showStockDisplay(const StockDisplay& display) {
+    const HeldBackValueChanges quiet;
     if (display.LabelText)
         setLabelText(*m_ui->Label2, QString::fromStdString(*display.LabelText));
     if (display.BarPercent)

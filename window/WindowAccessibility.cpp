@@ -104,7 +104,29 @@ QAccessibleInterface* windowInterfaceFactory(const QString& className, QObject* 
     return nullptr;
 }
 
+// Where the events that are not held back go: the handler installed before, or, without one,
+// Qt's bridge to the screen readers.
+QAccessible::UpdateHandler passedOnTo = nullptr;
+
+void holdBackValueChanges(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::ValueChanged)
+        return;
+    QAccessible::installUpdateHandler(passedOnTo);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(holdBackValueChanges);
+}
+
 } // namespace
+
+HeldBackValueChanges::HeldBackValueChanges()
+    : m_previous(QAccessible::installUpdateHandler(holdBackValueChanges)) {
+    if (m_previous != holdBackValueChanges)
+        passedOnTo = m_previous;
+}
+
+HeldBackValueChanges::~HeldBackValueChanges() {
+    QAccessible::installUpdateHandler(m_previous);
+}
 
 void installWindowAccessibility() {
     static const bool installed = [] {

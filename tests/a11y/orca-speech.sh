@@ -105,17 +105,17 @@ work=$(mktemp -d)
 speech_log="$work/speech.log"
 debug_log="$work/orca-debug.log"
 program_log="$work/program.log"
-wm_pid= bus_pid= orca_pid= program_pid=
+wm_pid= bus_pid= orca_pid= program_pid= copy_pid=
 
 cleanup() {
     local pid
-    for pid in "$program_pid" "$orca_pid" "$bus_pid" "$wm_pid"; do
+    for pid in "$copy_pid" "$program_pid" "$orca_pid" "$bus_pid" "$wm_pid"; do
         if [ -n "$pid" ]; then
             kill "$pid" 2>/dev/null || true
             wait_for_exit "$pid" 20 2>/dev/null || true
         fi
     done
-    program_pid= orca_pid= bus_pid= wm_pid=
+    copy_pid= program_pid= orca_pid= bus_pid= wm_pid=
     xvfb_stop
     rm -rf "$work"
 }
@@ -295,6 +295,9 @@ for count in "Noch 1 Flaschen" "Kein Bier mehr da!" "Noch 20 Flaschen" "Noch 19 
     [ "$(times_said "$count")" -eq 1 ] || fail "Orca said \"$count\" $(times_said "$count") times, not once"
 done
 [ "$(times_said "Noch 39 Flaschen")" -eq 0 ] || fail "a key pressed during the tones bought a crate"
+
+source "$here/other-copy.sh"
+source "$here/held-keys.sh"
 
 "$xwindow" close "$title" 10 || fail "could not close the window"
 status=0

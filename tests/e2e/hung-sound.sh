@@ -16,8 +16,9 @@ program=$1 xwindow=$2 alsa_config=$3
 
 # Centre of "1 Flasche entnommen" (72, 112, 153 x 25).
 bottle_x=148 bottle_y=124
-# The tones take one second and are waited for at most two; the rest is room for a busy machine.
-warning_limit=15
+# The tones take one second and are waited for at most two; the rest is room for a busy machine,
+# and for the start of the box and the search for it.
+warning_limit_ms=5000
 
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
@@ -38,9 +39,10 @@ session_start_program
 clicked=$(now_ms)
 xdotool mousemove --window "$session_window" "$bottle_x" "$bottle_y" click 1 ||
     fail "xdotool could not click"
-"$xwindow" wait "$session_error_box_title" "$warning_limit" >/dev/null ||
-    fail "the warning did not appear within $warning_limit s of the take"
+"$xwindow" wait "$session_error_box_title" "$session_timeout" >/dev/null ||
+    fail "the warning did not appear within $session_timeout s of the take"
 waited=$(($(now_ms) - clicked))
+[ "$waited" -lt "$warning_limit_ms" ] || fail "the warning came after $waited ms: the tones were waited for too long"
 # Played to the end, the tones would bring the warning after one second: the device did not hang.
 [ "$waited" -ge 1900 ] || fail "the warning came after $waited ms: the tones were not held up"
 

@@ -127,8 +127,9 @@ class AlertTest : public QObject {
     }
 
     // A sound device that never takes a sample holds the tones up for no more than the time
-    // limit; the warning shows, the window closes and saves. While that player is stuck, the
-    // next alert shows its warning without starting another; once it is free, tones play again.
+    // limit of two seconds; the warning shows, the window closes and saves. While that player is
+    // stuck, the next alert shows its warning without starting another; once it is free, tones play
+    // again.
     void stuckSoundDeviceIsLeftBehind() {
         holdTones();
         const int startedBefore = tonesStarted();
@@ -140,8 +141,13 @@ class AlertTest : public QObject {
         QTest::mouseClick(&button("Button2"), Qt::LeftButton);
         QCOMPARE(catcher->boxes().size(), 1);
         QCOMPARE(catcher->boxes()[0].text, lastCrateWarning);
-        QVERIFY(catcher->boxes()[0].shownAt - clicked >= 1500ms);
-        QVERIFY(catcher->boxes()[0].shownAt - clicked < 20s);
+        // Two seconds, and up to one more for a busy machine.
+        const auto waited = catcher->boxes()[0].shownAt - clicked;
+        QVERIFY2(
+            waited >= 1500ms && waited < 3s,
+            qPrintable(
+                QStringLiteral("the warning after %1 ms")
+                    .arg(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())));
         QCOMPARE(tonesStarted(), startedBefore + 1);
         QVERIFY(m_form->close());
         QCOMPARE(readStockFile(), stockBytes({19, 20}));

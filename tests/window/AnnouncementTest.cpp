@@ -4,7 +4,11 @@
 #include "FormUnderTest.h"
 #include "MessageBoxCatcher.h"
 #include "StockFileBytes.h"
+#include "TGauge.h"
 #include "TemporaryWorkingDirectory.h"
+
+#include "Stock.h"
+#include "StockDocument.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -17,12 +21,17 @@
 namespace {
 
 QStringList announcements;
+// Values of the bar as screen readers are told them; they speak each unasked.
+QList<int> barValues;
 
 void recordAnnouncement(QAccessibleEvent* event) {
     QAccessibleInterface* source = event->accessibleInterface();
     if (event->type() == QAccessible::ObjectShow && source &&
         source->role() == QAccessible::Notification)
         announcements.append(source->text(QAccessible::Name));
+    if (event->type() == QAccessible::ValueChanged && source &&
+        source->role() == QAccessible::ProgressBar)
+        barValues.append(static_cast<QAccessibleValueChangeEvent*>(event)->value().toInt());
 }
 
 } // namespace
@@ -43,6 +52,7 @@ class AnnouncementTest : public QObject {
         m_workingDirectory.emplace();
         m_catcher.emplace();
         announcements.clear();
+        barValues.clear();
     }
     void cleanup() {
         m_form.reset();
@@ -109,6 +119,50 @@ class AnnouncementTest : public QObject {
         m_form = std::make_unique<FormUnderTest>();
         QCoreApplication::processEvents();
         QCOMPARE(announcements, QStringList{});
+    }
+
+    // Another copy's save changes the count in silence, wherever the user is; the window says
+    // the new count when the user comes to it, once. The user's own clicks are heard at once.
+    void anotherCopysSaveIsSpokenWhenTheUserComesBack_data() {
+        QTest::addColumn<bool>("savedWhileAway");
+        QTest::newRow("saved while the window is active") << false;
+        QTest::newRow("saved while another window is active") << true;
+    }
+    void anotherCopysSaveIsSpokenWhenTheUserComesBack() {
+        QFETCH(bool, savedWhileAway);
+        writeStockFile(stockBytes({12, 20}));
+        openForm();
+        QTRY_COMPARE(announcements, QStringList{"Noch 12 Flaschen"});
+        QWidget elsewhere;
+        elsewhere.show();
+        if (savedWhileAway) {
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        }
+
+        StockDocument otherCopy;
+        otherCopy.load();
+        otherCopy.change(TakeBottle);
+        const auto& label = *m_form->findChild<QLabel*>(QStringLiteral("Label2"));
+        QTRY_COMPARE_WITH_TIMEOUT(label.text(), QStringLiteral("Noch 11 Flaschen"), 1000);
+        QCOMPARE(m_form->findChild<TGauge*>(QStringLiteral("Gauge1"))->Progress(), 55);
+        QCoreApplication::processEvents();
+        QCOMPARE(announcements, QStringList{"Noch 12 Flaschen"});
+        QCOMPARE(barValues, QList<int>{});
+
+        for (QWidget* window :
+             {static_cast<QWidget*>(&elsewhere), static_cast<QWidget*>(m_form.get())}) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+        QTRY_COMPARE(announcements, (QStringList{"Noch 12 Flaschen", "Noch 11 Flaschen"}));
+
+        QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("Button2")),
+                          Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(announcements,
+                 (QStringList{"Noch 12 Flaschen", "Noch 11 Flaschen", "Noch 10 Flaschen"}));
+        QCOMPARE(barValues, QList<int>{50});
     }
 
   private:

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,10 @@ enum class Repeats {
     markedPairs,       // a marked release and a marked press each time (Wayland)
     unmarkedPresses,   // presses without mark and without release (X11 with detectable repeats)
     accessibilityCopy, // unmarked presses posted to the window, as the accessibility bridge does
+    // An unmarked release and press with one timestamp each time: X11, where Qt marks a repeat
+    // only when the server's release and press are queued together. Every key of the hold comes
+    // timestamped from the window system, as the X server sends it.
+    unmarkedPairs,
 };
 
 constexpr int repeatsSent = 5;
@@ -69,7 +74,8 @@ class KeyRepeatTest : public QObject {
             {"marked presses", Repeats::markedPresses},
             {"marked pairs", Repeats::markedPairs},
             {"unmarked presses", Repeats::unmarkedPresses},
-            {"accessibility copies", Repeats::accessibilityCopy}};
+            {"accessibility copies", Repeats::accessibilityCopy},
+            {"unmarked pairs", Repeats::unmarkedPairs}};
         for (const Case& row : cases)
             for (const auto& [keyName, key] : keys)
                 for (const auto& [kindName, kind] : kinds)
@@ -84,6 +90,7 @@ class KeyRepeatTest : public QObject {
         QFETCH(Repeats, repeats);
         QFETCH(QString, afterHeld);
         QFETCH(QString, afterFreshPress);
+        m_fromWindowSystem = repeats == Repeats::unmarkedPairs;
 
         writeStockFile(stockBytes({30, 40}));
         QVERIFY(openForm());
@@ -110,9 +117,11 @@ class KeyRepeatTest : public QObject {
         QTest::newRow("marked pairs") << Repeats::markedPairs;
         QTest::newRow("unmarked presses") << Repeats::unmarkedPresses;
         QTest::newRow("accessibility copies") << Repeats::accessibilityCopy;
+        QTest::newRow("unmarked pairs") << Repeats::unmarkedPairs;
     }
     void heldKeyOnTheWarningActsOnce() {
         QFETCH(Repeats, repeats);
+        m_fromWindowSystem = repeats == Repeats::unmarkedPairs;
         writeStockFile(stockBytes({20, 20}));
         QVERIFY(openForm());
         control<QPushButton>(QStringLiteral("Button2")).setFocus();
@@ -167,8 +176,23 @@ class KeyRepeatTest : public QObject {
         return window->focusWidget() ? window->focusWidget() : window;
     }
 
-    void press(int key) { QTest::simulateEvent(keyTarget(), true, key, {}, {}, false); }
-    void release(int key) { QTest::simulateEvent(keyTarget(), false, key, {}, {}, false); }
+    void press(int key) { sendKey(QEvent::KeyPress, key); }
+    void release(int key) { sendKey(QEvent::KeyRelease, key); }
+
+    // A fresh press or a release, some time after the key event before it.
+    void sendKey(QEvent::Type type, int key) {
+        if (m_fromWindowSystem) {
+            m_serverTime += keyIntervalMs;
+            sendFromWindowSystem(type, key, m_serverTime);
+        } else {
+            QTest::simulateEvent(keyTarget(), type == QEvent::KeyPress, key, {}, {}, false);
+        }
+    }
+
+    void sendFromWindowSystem(QEvent::Type type, int key, ulong timestamp) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+            keyTarget()->window()->windowHandle(), timestamp, type, key, {});
+    }
 
     void sendRepeats(Repeats repeats, int key) {
         for (int i = 0; i < repeatsSent; ++i) {
@@ -190,6 +214,11 @@ class KeyRepeatTest : public QObject {
                                             new QKeyEvent(QEvent::KeyPress, key, {}));
                 QCoreApplication::sendPostedEvents();
                 break;
+            case Repeats::unmarkedPairs:
+                m_serverTime += keyIntervalMs;
+                sendFromWindowSystem(QEvent::KeyRelease, key, m_serverTime);
+                sendFromWindowSystem(QEvent::KeyPress, key, m_serverTime);
+                break;
             }
         }
     }
@@ -200,8 +229,13 @@ class KeyRepeatTest : public QObject {
         return panel && panel->isVisible() ? count + QStringLiteral(", Info") : count;
     }
 
+    // Milliseconds between two key events of the window system: a repeat rate of 30 a second.
+    static constexpr ulong keyIntervalMs = 33;
+
     std::optional<TemporaryWorkingDirectory> m_workingDirectory;
     std::unique_ptr<FormUnderTest> m_form;
+    bool m_fromWindowSystem = false;
+    ulong m_serverTime = 1'000'000;
 };
 
 QTEST_MAIN(KeyRepeatTest)

@@ -1,4 +1,6 @@
 #include "FormUnderTest.h"
+#include "GaugePixels.h"
+#include "TGauge.h"
 #include "TemporaryWorkingDirectory.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -145,6 +148,44 @@ class LookTest : public QObject {
         expectReadableCount();
     }
 
+    // The bar's percentage is drawn as under the light scheme whatever the scheme: black on the
+    // white part, the fill's inverse on the filled part.
+    void percentageIsReadableUnderEveryScheme_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("darkPalette");
+        addBarColumns();
+        const std::pair<const char*, bool> schemes[] = {{"Fusion, dark palette", true},
+                                                        {"Adwaita-Dark", false},
+                                                        {"Adwaita", false},
+                                                        {"Fusion", false}};
+        for (const auto& [scheme, dark] : schemes)
+            for (const BarState& state : barStates())
+                QTest::addRow("%s, %d%% %s", scheme, state.progress,
+                              qPrintable(state.colour.name()))
+                    << QString::fromLatin1(scheme).section(u',', 0, 0) << dark << state.progress
+                    << state.colour << state.textOverWhite << state.textOverFill;
+    }
+    void percentageIsReadableUnderEveryScheme() {
+        QFETCH(QString, style);
+        QFETCH(bool, darkPalette);
+        QVERIFY2(useStyle(style, darkPalette ? std::optional(darkKdePalette()) : std::nullopt),
+                 qPrintable("the style " + style + " is not installed"));
+        expectReadablePercentage();
+    }
+
+    // Run on X with the GTK platform theme and GTK's dark Adwaita.
+    void percentageIsReadableUnderTheDesktopTheme_data() {
+        addBarColumns();
+        for (const BarState& state : barStates())
+            QTest::addRow("%d%% %s", state.progress, qPrintable(state.colour.name()))
+                << state.progress << state.colour << state.textOverWhite << state.textOverFill;
+    }
+    void percentageIsReadableUnderTheDesktopTheme() {
+        QVERIFY2(luminance(QApplication::palette().color(QPalette::WindowText)) > 0.5,
+                 "the desktop theme in force is not a dark one");
+        expectReadablePercentage();
+    }
+
     void infoCaptionIsWholeUnderEveryStyle_data() {
         QTest::addColumn<QString>("style");
         QTest::newRow("Adwaita") << "Adwaita";
@@ -224,6 +265,49 @@ class LookTest : public QObject {
         const auto* label = m_form->findChild<QLabel*>("Label2");
         const double contrast = textContrast(m_form->grab(label->geometry()).toImage());
         QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
+    }
+
+    // The bar as the stock puts it: its text over the white part alone, across both parts, and
+    // over the fill alone, in each of its colours.
+    struct BarState {
+        int progress;
+        QColor colour;
+        bool textOverWhite;
+        bool textOverFill;
+    };
+    static QList<BarState> barStates() {
+        return {{0, green, true, false}, {25, red, true, false},   {50, yellow, true, true},
+                {50, green, true, true}, {95, green, false, true}, {100, red, false, true}};
+    }
+
+    static void addBarColumns() {
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("textOverWhite");
+        QTest::addColumn<bool>("textOverFill");
+    }
+
+    void expectReadablePercentage() {
+        QFETCH(int, progress);
+        QFETCH(QColor, colour);
+        QFETCH(bool, textOverWhite);
+        QFETCH(bool, textOverFill);
+        openForm();
+        auto* gauge = m_form->findChild<TGauge*>("Gauge1");
+        gauge->setForeColor(colour);
+        gauge->setProgress(progress);
+        const QImage picture = gauge->grab().toImage();
+        const GaugePixels pixels = measureGauge(picture, colour);
+        QVERIFY(pixels.frameIsBlack);
+        // As under the light scheme: black on the white part, the fill's inverse on the fill.
+        QCOMPARE(pixels.textPixelsOverWhite > 0, textOverWhite);
+        QCOMPARE(pixels.textPixelsOverFill > 0, textOverFill);
+        if (textOverWhite) {
+            const QRect white(1 + pixels.fillWidth, 1, picture.width() - 2 - pixels.fillWidth,
+                              picture.height() - 2);
+            const double contrast = textContrast(picture.copy(white));
+            QVERIFY2(contrast >= 3, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
+        }
     }
 
     // The caption's width as drawn on the real button: the button drawn with and without it.

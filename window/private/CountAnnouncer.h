@@ -19,14 +19,16 @@ class CountAnnouncer : public QObject {
     QString text() const { return m_text; }
     void announce(const QString& text);
 
-    // Announces what the label shows once, when the window first becomes the active one: on
-    // its own, a screen reader names only the window and the focused button.
-    void announceWhenFirstActive(const QLabel& count);
+    // Announces what the label shows when the window becomes the active one and the label shows
+    // a count not announced yet: at the first activation, when a screen reader on its own names
+    // only the window and the focused button, and after another copy's save changed the count
+    // without a word.
+    void announceOnActivation(const QLabel& count);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QString m_text;
-    QPointer<const QLabel> m_startCount;
+    QPointer<const QLabel> m_count;
 };
