@@ -3,11 +3,44 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 QColor inverse(const QColor& colour) {
     return QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
+}
+
+// Relative luminance and contrast ratio as the WCAG define them.
+double luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool isDarkScheme(const QPalette& palette) {
+    return palette.color(QPalette::WindowText).lightness() >
+           palette.color(QPalette::Window).lightness();
+}
+
+// The fill's inverse is the bar's familiar look, kept under a light scheme. On the green fill it
+// reaches only 2.4:1, so under a dark scheme, chosen by many for legibility, a fill whose inverse
+// stands out less than 3:1 takes black or white text instead, whichever stands out more.
+QColor textOverFill(const QColor& fill, const QPalette& palette) {
+    constexpr double readableContrast = 3.0;
+    const QColor inverted = inverse(fill);
+    if (!isDarkScheme(palette) || contrastRatio(inverted, fill) >= readableContrast)
+        return inverted;
+    return contrastRatio(Qt::white, fill) >= contrastRatio(Qt::black, fill) ? QColor(Qt::white)
+                                                                            : QColor(Qt::black);
 }
 
 } // namespace
@@ -54,6 +87,6 @@ void TGauge::paintEvent(QPaintEvent*) {
     painter.setPen(inverse(Qt::white));
     painter.drawText(rect(), Qt::AlignCenter, text);
     painter.setClipRect(filled);
-    painter.setPen(inverse(m_foreColor));
+    painter.setPen(textOverFill(m_foreColor, palette()));
     painter.drawText(rect(), Qt::AlignCenter, text);
 }

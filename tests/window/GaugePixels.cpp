@@ -35,6 +35,8 @@ GaugePixels measureGauge(const QImage& picture, const QColor& fill) {
         for (int x = 1; x < right; ++x) {
             const QColor colour = image.pixelColor(x, y);
             const bool filled = x < 1 + pixels.fillWidth;
+            if (filled && colour != fill)
+                ++pixels.inkPixelsOverFill;
             const bool text = filled ? colour == inverse : colour == Qt::black;
             if (!text)
                 continue;

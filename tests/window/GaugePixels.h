@@ -13,6 +13,7 @@ struct GaugePixels {
     bool frameIsBlack = false;
     int textPixelsOverWhite = 0; // black pixels in the white part
     int textPixelsOverFill = 0;  // pixels of the fill's inverse in the filled part
+    int inkPixelsOverFill = 0;   // pixels of any other colour than the fill's in the filled part
     int textCentreX = -1;        // middle of all text pixels, or -1 without text
 };
 GaugePixels measureGauge(const QImage& picture, const QColor& fill);

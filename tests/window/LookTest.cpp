@@ -148,8 +148,7 @@ class LookTest : public QObject {
         expectReadableCount();
     }
 
-    // The bar's percentage is drawn as under the light scheme whatever the scheme: black on the
-    // white part, the fill's inverse on the filled part.
+    // The bar's percentage stands out on both parts of the bar whatever the scheme.
     void percentageIsReadableUnderEveryScheme_data() {
         QTest::addColumn<QString>("style");
         QTest::addColumn<bool>("darkPalette");
@@ -299,9 +298,21 @@ class LookTest : public QObject {
         const QImage picture = gauge->grab().toImage();
         const GaugePixels pixels = measureGauge(picture, colour);
         QVERIFY(pixels.frameIsBlack);
-        // As under the light scheme: black on the white part, the fill's inverse on the fill.
+        // Black on the white part; on the fill, its inverse under a light scheme, and under a dark
+        // one whatever stands out at least 3:1.
         QCOMPARE(pixels.textPixelsOverWhite > 0, textOverWhite);
-        QCOMPARE(pixels.textPixelsOverFill > 0, textOverFill);
+        QCOMPARE(pixels.inkPixelsOverFill > 0, textOverFill);
+        if (textOverFill) {
+            const QPalette& scheme = m_form->palette();
+            const bool darkScheme = luminance(scheme.color(QPalette::WindowText)) >
+                                    luminance(scheme.color(QPalette::Window));
+            const QRect fill(1, 1, pixels.fillWidth, picture.height() - 2);
+            const double contrast = textContrast(picture.copy(fill));
+            if (darkScheme)
+                QVERIFY2(contrast >= 3, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
+            else
+                QCOMPARE(pixels.textPixelsOverFill, pixels.inkPixelsOverFill);
+        }
         if (textOverWhite) {
             const QRect white(1 + pixels.fillWidth, 1, picture.width() - 2 - pixels.fillWidth,
                               picture.height() - 2);
