@@ -32,6 +32,11 @@ class CountingFileSystem final : public SteppedFileSystem {
             ++m_stockFileOpens;
         return SteppedFileSystem::open(path, flags, mode);
     }
+    int openat(int folder, const char* path, int flags, mode_t mode) override {
+        if (std::strcmp(path, stockFileName) == 0)
+            ++m_stockFileOpens;
+        return SteppedFileSystem::openat(folder, path, flags, mode);
+    }
     int stockFileOpens() const { return m_stockFileOpens; }
 
   private:
