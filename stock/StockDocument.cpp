@@ -295,19 +295,20 @@ StockDocument::StockDocument(FileSystem& fileSystem)
 }
 
 StockDocument::~StockDocument() {
-    bool stuck = false;
+    bool idle = false;
     {
-        const std::lock_guard held(m_shared->lock);
+        Shared::Lock held(m_shared->lock);
         m_shared->stopping = true;
-        stuck = m_shared->busy;
+        m_shared->changed.notify_all();
+        // A slow save is let finish, as a click would wait for it.
+        idle = m_shared->waitUntilIdle(held, stockLockWaitLimit + fileStepsLimit);
     }
-    m_shared->changed.notify_all();
     // A job stuck in the kernel would keep the program from ending; its thread holds what it
     // needs and ends when the job does, or with the process.
-    if (stuck)
-        m_worker.detach();
-    else
+    if (idle)
         m_worker.join();
+    else
+        m_worker.detach();
 }
 
 void StockDocument::load() {
