@@ -46,9 +46,8 @@ class HangingFileSystemTest : public QObject {
     }
 
     void cleanup() {
-        // The document's file thread must be done with the file system before it goes.
+        // Whatever still hangs ends now, and the document lets it finish before it goes.
         m_window->fileSystem.release();
-        m_window->document.saveChanges();
         m_window.reset();
         m_catcher.reset();
         m_workingDirectory.reset();
