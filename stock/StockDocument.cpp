@@ -9,8 +9,15 @@
 #include "TemporaryFile.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 namespace {
+
+using Operation = StockDocument::Operation;
 
 // A read to show another copy's save waits less than a change does: that copy saves again, and
 // its save brings another read, long before a stopped copy lets go of the file.
@@ -18,131 +25,41 @@ constexpr std::chrono::milliseconds refreshLockWaitLimit{100};
 // The window retries several times a second while a change is unsaved: one look at the lock,
 // never a wait, so that the window stays responsive.
 constexpr std::chrono::milliseconds retryLockWaitLimit{0};
+// What a job may take beyond its lock's limit: the open, read, write, flushes and rename take
+// milliseconds on a file system that answers. One that does not is not waited for longer.
+constexpr std::chrono::milliseconds fileStepsLimit{250};
 
 // Bit for bit, as they are stored: a count that is not a number equals itself here.
 bool sameNumbers(const StockState& a, const StockState& b) {
     return encodeStock(a) == encodeStock(b);
 }
 
-} // namespace
+struct Saved {
+    StockState state;
+    StockDisplay display; // of the last action replayed
+};
 
-StockDocument::StockDocument(FileSystem& fileSystem) : m_fileSystem(fileSystem) {}
+struct SaveOutcome {
+    // Set as soon as the save has taken effect, whatever fails after it.
+    std::optional<Saved> saved;
+    // A failure after the save took effect: the actions are saved all the same.
+    std::optional<StockIoError> afterwards;
+};
 
-void StockDocument::load() {
-    const std::lock_guard lock(m_lock);
-    m_loadedWhole = false;
-    LoadStock(m_state, m_fileSystem);
-    m_loadedWhole = true;
-    m_unsaved.clear();
-}
-
-StockDisplay StockDocument::startupDisplay() const {
-    const std::lock_guard lock(m_lock);
-    return StartupDisplay(m_state);
-}
-
-StockDisplay StockDocument::change(Operation operation) {
-    const std::lock_guard lock(m_lock);
-    Saved shown{m_state, {}};
-    shown.display = operation(shown.state);
-    m_unsaved.push_back(operation);
-    if (!m_discarded) {
-        try {
-            // An error after the save took effect is for the close to report, not the click.
-            const SaveOutcome outcome = saveUnderLock(shown, stockLockWaitLimit, false);
-            if (outcome.saved)
-                return outcome.saved->display;
-        } catch (const StockIoError&) {
-            // Not saved: the action stays in m_unsaved and is shown on the stock held here.
-        }
-    }
-    m_state = shown.state;
-    return shown.display;
-}
-
-std::optional<StockDisplay> StockDocument::refresh() {
-    const std::lock_guard lock(m_lock);
-    StockState stored;
-    try {
-        StockFileLock fileLock(m_fileSystem, stockFileName, LockPurpose::read,
-                               refreshLockWaitLimit);
-        readStock(m_fileSystem, fileLock.file(), stored);
-    } catch (const StockIoError&) {
-        return std::nullopt;
-    }
-    for (const Operation operation : m_unsaved)
-        operation(stored);
-    if (sameNumbers(stored, m_state))
-        return std::nullopt;
-    const StockDisplay display = StoredChangeDisplay(m_state, stored);
-    m_state = stored;
-    return display;
-}
-
-void StockDocument::saveChanges() {
-    const std::lock_guard lock(m_lock);
-    if (!m_unsaved.empty() && !m_discarded)
-        saveLocked();
-}
-
-void StockDocument::saveForClose() {
-    const std::lock_guard lock(m_lock);
-    if ((!m_unsaved.empty() || m_loadedWhole) && !m_discarded)
-        saveLocked();
-}
-
-void StockDocument::discardChanges() {
-    const std::lock_guard lock(m_lock);
-    m_discarded = true;
-}
-
-StockDocument::Retry StockDocument::retrySave() noexcept {
-    try {
-        const std::lock_guard lock(m_lock);
-        if (m_discarded)
-            return {};
-        if (m_unsaved.empty())
-            return {true, std::nullopt};
-        const StockState shown = m_state;
-        saveUnderLock({m_state, {}}, retryLockWaitLimit, false);
-        if (sameNumbers(shown, m_state))
-            return {true, std::nullopt};
-        return {true, StoredChangeDisplay(shown, m_state)};
-    } catch (...) {
-        return {};
-    }
-}
-
-bool StockDocument::hasUnsavedChanges() const {
-    const std::lock_guard lock(m_lock);
-    return !m_unsaved.empty();
-}
-
-StockState StockDocument::state() const {
-    const std::lock_guard lock(m_lock);
-    return m_state;
-}
-
-// For the ways the program ends: only readers in the way do not stop the save.
-void StockDocument::saveLocked() {
-    const SaveOutcome outcome = saveUnderLock({m_state, {}}, stockLockWaitLimit, true);
-    if (outcome.afterwards)
-        throw *outcome.afterwards;
-}
-
-// One read-change-write under the file's lock: the unsaved actions are replayed on the stock as
-// stored, and the result is written. A file that cannot be read (cut short by hand, say) takes
-// the stock shown instead, as it took a click after a failed load, but only when there is an
-// action to save: nothing unread is ever written back unasked. Returns what was written.
+// One read-change-write under the file's lock: the actions are replayed on the stock as stored,
+// and the result is written. A file that cannot be read (cut short by hand, say) takes the stock
+// shown instead, as it took a click after a failed load, but only when there is an action to
+// save: nothing unread is ever written back unasked.
 //
 // The file is opened once: the lock, the read and the save all go through that descriptor. The
 // actions count as saved as soon as the save has taken effect, whatever fails after it, so that
 // none is ever applied twice.
-StockDocument::SaveOutcome
-StockDocument::saveUnderLock(const Saved& shown, std::chrono::milliseconds waitLimit, bool atEnd) {
+void saveUnderLock(FileSystem& fileSystem, const std::vector<Operation>& actions,
+                   const Saved& shown, std::chrono::milliseconds waitLimit, bool atEnd,
+                   bool& tidiedUp, SaveOutcome& outcome) {
     std::optional<StockFileLock> fileLock;
     try {
-        fileLock.emplace(m_fileSystem, stockFileName, LockPurpose::write, waitLimit,
+        fileLock.emplace(fileSystem, stockFileName, LockPurpose::write, waitLimit,
                          atEnd ? UnderReaders::replaceOnly : UnderReaders::fail);
     } catch (const StockIoError& error) {
         // Without a file there is nothing to lock; the save makes it anew.
@@ -153,33 +70,31 @@ StockDocument::saveUnderLock(const Saved& shown, std::chrono::milliseconds waitL
     if (fileLock) {
         try {
             Saved replayed{{}, {}};
-            readStock(m_fileSystem, fileLock->file(), replayed.state);
-            for (const Operation operation : m_unsaved)
+            readStock(fileSystem, fileLock->file(), replayed.state);
+            for (const Operation operation : actions)
                 replayed.display = operation(replayed.state);
             result = replayed;
         } catch (const StockIoError&) {
         }
     }
     if (!result) {
-        if (m_unsaved.empty())
-            return {};
+        if (actions.empty())
+            return;
         result = shown;
     }
 
-    SaveOutcome outcome;
     SaveProgress progress;
     try {
         const StockBytes bytes = encodeStock(result->state);
         asStockStep([&] {
             if (!fileLock) {
-                saveCarefully(m_fileSystem, stockFileName, bytes, progress);
+                saveCarefully(fileSystem, stockFileName, bytes, progress);
                 return;
             }
             // Among readers only a new file renamed into place is safe: bytes written in place
             // would change the file under a reader's lock.
             const InPlace inPlace = fileLock->amongReaders() ? InPlace::refused : InPlace::allowed;
-            if (!saveThrough(m_fileSystem, stockFileName, fileLock->file(), bytes, progress,
-                             inPlace))
+            if (!saveThrough(fileSystem, stockFileName, fileLock->file(), bytes, progress, inPlace))
                 throw stockLockedError();
         });
     } catch (const StockIoError& error) {
@@ -187,16 +102,346 @@ StockDocument::saveUnderLock(const Saved& shown, std::chrono::milliseconds waitL
             throw;
         outcome.afterwards = savedButUnsureError(error);
     }
+    outcome.saved = result;
 
-    m_state = result->state;
-    m_unsaved.clear();
     // What a save killed half-way in an earlier run left behind; this one has just shown that
     // saving works here. Once a run is enough: the directory may be a large home directory, and
     // the program saves after every click.
-    if (!m_tidiedUp) {
-        removeStaleTemporaryFiles(m_fileSystem, stockFileName);
-        m_tidiedUp = true;
+    if (!tidiedUp) {
+        tidiedUp = true;
+        try {
+            removeStaleTemporaryFiles(fileSystem, stockFileName);
+        } catch (const StockIoError& error) {
+            if (!outcome.afterwards)
+                outcome.afterwards = error;
+        }
     }
-    outcome.saved = result;
-    return outcome;
+}
+
+// A job's end as its caller sees it.
+struct JobEnd {
+    bool done = false;
+    // The caller stopped waiting: the job's end is settled by the job alone.
+    bool abandoned = false;
+    std::optional<StockIoError> error;
+    std::exception_ptr failure;
+};
+
+template <typename Work> void runCatching(JobEnd& end, Work&& work) noexcept {
+    try {
+        work();
+    } catch (const StockIoError& error) {
+        end.error = error;
+    } catch (...) {
+        end.failure = std::current_exception();
+    }
+}
+
+// Rethrows a job's failure for its caller.
+void raise(const JobEnd& end) {
+    if (end.failure)
+        std::rethrow_exception(end.failure);
+    if (end.error)
+        throw *end.error;
+}
+
+} // namespace
+
+// Shared by the document and its file thread.
+//
+// The invariant that makes every action count exactly once: `unsaved` holds the user's actions
+// that no save has written yet, oldest first. Actions are only ever appended, and only one job
+// runs at a time (`busy`); a save job carries the first n of them, and when it ends, in time or
+// long after its caller gave up, it alone removes those n, and only if its save took effect.
+// No other code removes an action while a job may be running. The mutex is never held across a
+// file-system call, so a job stuck in the kernel never blocks the caller for longer than its
+// limit.
+struct StockDocument::Shared {
+    explicit Shared(FileSystem& system) : fileSystem(system) {}
+
+    FileSystem& fileSystem;
+    std::mutex lock;
+    std::condition_variable changed;
+
+    // Guarded by `lock`.
+    StockState state; // as shown
+    std::vector<Operation> unsaved;
+    // Written by a save whose caller gave up waiting; not shown yet.
+    std::optional<StockState> savedLate;
+    bool loadedWhole = false;
+    bool discarded = false;
+    std::function<void()> job; // waiting for the thread
+    bool busy = false;         // a job waits or runs
+    bool stopping = false;
+
+    // The file thread's own.
+    bool tidiedUp = false;
+
+    using Lock = std::unique_lock<std::mutex>;
+
+    // Hands a job to the file thread. `work` runs without the lock and must not throw; `settle`
+    // then runs under it, before the caller hears that the job is done.
+    std::shared_ptr<JobEnd> submit(const Lock&, std::function<void(JobEnd&)> work,
+                                   std::function<void(JobEnd&)> settle) {
+        auto end = std::make_shared<JobEnd>();
+        job = [this, end, work = std::move(work), settle = std::move(settle)] {
+            work(*end);
+            {
+                const std::lock_guard guard(lock);
+                settle(*end);
+                end->done = true;
+                busy = false;
+            }
+            changed.notify_all();
+        };
+        busy = true;
+        changed.notify_all();
+        return end;
+    }
+
+    // Whether the job ended within the limit; if not, the caller leaves it to settle alone.
+    bool waitFor(Lock& held, JobEnd& end, std::chrono::milliseconds limit) {
+        if (changed.wait_for(held, limit, [&] { return end.done; }))
+            return true;
+        end.abandoned = true;
+        return false;
+    }
+
+    bool waitUntilIdle(Lock& held, std::chrono::milliseconds limit) {
+        return changed.wait_for(held, limit, [&] { return !busy; });
+    }
+
+    // The stock as stored, with the actions not saved yet replayed on it.
+    StockState withUnsaved(StockState stored) const {
+        for (const Operation operation : unsaved)
+            operation(stored);
+        return stored;
+    }
+
+    struct SaveJob {
+        std::shared_ptr<JobEnd> end;
+        std::shared_ptr<SaveOutcome> outcome;
+    };
+
+    // A save of every unsaved action. The fallback is what is written when the file cannot be
+    // read: the stock shown.
+    SaveJob submitSave(const Lock& held, const Saved& fallback, std::chrono::milliseconds waitLimit,
+                       bool atEnd) {
+        auto outcome = std::make_shared<SaveOutcome>();
+        const std::size_t carried = unsaved.size();
+        auto end = submit(
+            held,
+            [this, outcome, actions = unsaved, fallback, waitLimit, atEnd](JobEnd& jobEnd) {
+                runCatching(jobEnd, [&] {
+                    saveUnderLock(fileSystem, actions, fallback, waitLimit, atEnd, tidiedUp,
+                                  *outcome);
+                });
+            },
+            [this, outcome, carried](JobEnd& jobEnd) {
+                if (!outcome->saved)
+                    return;
+                unsaved.erase(unsaved.begin(),
+                              unsaved.begin() + static_cast<std::ptrdiff_t>(carried));
+                if (jobEnd.abandoned)
+                    savedLate = outcome->saved->state;
+            });
+        return {end, outcome};
+    }
+
+    // After a save that ended in time: shows the stock as saved, with what came since.
+    void showSaved(const SaveOutcome& outcome) {
+        savedLate.reset();
+        state = withUnsaved(outcome.saved->state);
+    }
+
+    // For the ways the program ends.
+    void saveAtEnd(bool forClose) {
+        Lock held(lock);
+        const auto nothingToSave = [&] {
+            return discarded || (unsaved.empty() && !(forClose && loadedWhole));
+        };
+        if (nothingToSave())
+            return;
+        if (!waitUntilIdle(held, stockLockWaitLimit))
+            throw stockLockedError();
+        if (nothingToSave())
+            return;
+        const SaveJob save = submitSave(held, {state, {}}, stockLockWaitLimit, true);
+        // Among readers the lock waits twice its limit (see StockFileLock).
+        if (!waitFor(held, *save.end, 2 * stockLockWaitLimit + fileStepsLimit))
+            throw stockLockedError();
+        if (save.outcome->saved)
+            showSaved(*save.outcome);
+        raise(*save.end);
+        if (save.outcome->afterwards)
+            throw *save.outcome->afterwards;
+    }
+};
+
+StockDocument::StockDocument(FileSystem& fileSystem)
+    : m_shared(std::make_shared<Shared>(fileSystem)) {
+    m_worker = std::thread([shared = m_shared] {
+        Shared::Lock held(shared->lock);
+        for (;;) {
+            shared->changed.wait(held, [&] { return shared->job || shared->stopping; });
+            if (!shared->job)
+                return;
+            const std::function<void()> job = std::exchange(shared->job, nullptr);
+            held.unlock();
+            job();
+            held.lock();
+        }
+    });
+}
+
+StockDocument::~StockDocument() {
+    bool idle = false;
+    {
+        Shared::Lock held(m_shared->lock);
+        m_shared->stopping = true;
+        m_shared->changed.notify_all();
+        // A slow save is let finish, as a click would wait for it.
+        idle = m_shared->waitUntilIdle(held, stockLockWaitLimit + fileStepsLimit);
+    }
+    // A job stuck in the kernel would keep the program from ending; its thread holds what it
+    // needs and ends when the job does, or with the process.
+    if (idle)
+        m_worker.join();
+    else
+        m_worker.detach();
+}
+
+void StockDocument::load() {
+    Shared& shared = *m_shared;
+    Shared::Lock held(shared.lock);
+    if (!shared.waitUntilIdle(held, stockLockWaitLimit))
+        throw stockLockedError();
+    shared.loadedWhole = false;
+    auto read = std::make_shared<StockState>(shared.state);
+    const auto end = shared.submit(
+        held,
+        [&fileSystem = shared.fileSystem, read](JobEnd& jobEnd) {
+            runCatching(jobEnd, [&] { LoadStock(*read, fileSystem); });
+        },
+        [](JobEnd&) {});
+    // A load that ends later is not shown: the user may have clicked on the stock shown by then.
+    if (!shared.waitFor(held, *end, stockLockWaitLimit + fileStepsLimit))
+        throw stockLockedError();
+    shared.state = *read;
+    raise(*end);
+    shared.loadedWhole = true;
+    shared.unsaved.clear();
+    shared.savedLate.reset();
+}
+
+StockDisplay StockDocument::startupDisplay() const {
+    const std::lock_guard held(m_shared->lock);
+    return StartupDisplay(m_shared->state);
+}
+
+StockDisplay StockDocument::change(Operation operation) {
+    Shared& shared = *m_shared;
+    Shared::Lock held(shared.lock);
+    Saved shown{shared.state, {}};
+    shown.display = operation(shown.state);
+    shared.unsaved.push_back(operation);
+    // While an earlier save waits for the file system, this action waits with the others for
+    // the retry.
+    if (!shared.discarded && !shared.busy) {
+        const Shared::SaveJob save = shared.submitSave(held, shown, stockLockWaitLimit, false);
+        if (shared.waitFor(held, *save.end, stockLockWaitLimit + fileStepsLimit)) {
+            // An error after the save took effect is for the close to report, not the click.
+            if (save.outcome->saved) {
+                shared.showSaved(*save.outcome);
+                return save.outcome->saved->display;
+            }
+            if (save.end->failure) {
+                shared.state = shown.state;
+                std::rethrow_exception(save.end->failure);
+            }
+        }
+    }
+    shared.state = shown.state;
+    return shown.display;
+}
+
+std::optional<StockDisplay> StockDocument::refresh() {
+    Shared& shared = *m_shared;
+    Shared::Lock held(shared.lock);
+    if (shared.busy)
+        return std::nullopt;
+    auto stored = std::make_shared<StockState>();
+    const auto end = shared.submit(
+        held,
+        [&fileSystem = shared.fileSystem, stored](JobEnd& jobEnd) {
+            runCatching(jobEnd, [&] {
+                StockFileLock fileLock(fileSystem, stockFileName, LockPurpose::read,
+                                       refreshLockWaitLimit);
+                readStock(fileSystem, fileLock.file(), *stored);
+            });
+        },
+        [](JobEnd&) {});
+    if (!shared.waitFor(held, *end, refreshLockWaitLimit + fileStepsLimit) || end->error ||
+        end->failure)
+        return std::nullopt;
+    // Read after any save of ours that ended late, so it shows that save too.
+    shared.savedLate.reset();
+    const StockState now = shared.withUnsaved(*stored);
+    if (sameNumbers(now, shared.state))
+        return std::nullopt;
+    const StockDisplay display = StoredChangeDisplay(shared.state, now);
+    shared.state = now;
+    return display;
+}
+
+void StockDocument::saveChanges() {
+    m_shared->saveAtEnd(false);
+}
+
+void StockDocument::saveForClose() {
+    m_shared->saveAtEnd(true);
+}
+
+void StockDocument::discardChanges() {
+    const std::lock_guard held(m_shared->lock);
+    m_shared->discarded = true;
+}
+
+StockDocument::Retry StockDocument::retrySave() noexcept {
+    try {
+        Shared& shared = *m_shared;
+        Shared::Lock held(shared.lock);
+        if (shared.discarded || shared.busy)
+            return {};
+        const StockState shown = shared.state;
+        if (shared.unsaved.empty()) {
+            // A save that ended after its caller gave up: now it is shown.
+            if (!shared.savedLate)
+                return {true, std::nullopt};
+            shared.state = *std::exchange(shared.savedLate, std::nullopt);
+        } else {
+            const Shared::SaveJob save =
+                shared.submitSave(held, {shown, {}}, retryLockWaitLimit, false);
+            if (!shared.waitFor(held, *save.end, retryLockWaitLimit + fileStepsLimit) ||
+                !save.outcome->saved)
+                return {};
+            shared.showSaved(*save.outcome);
+        }
+        const bool saved = shared.unsaved.empty();
+        if (sameNumbers(shown, shared.state))
+            return {saved, std::nullopt};
+        return {saved, StoredChangeDisplay(shown, shared.state)};
+    } catch (...) {
+        return {};
+    }
+}
+
+bool StockDocument::hasUnsavedChanges() const {
+    const std::lock_guard held(m_shared->lock);
+    return !m_shared->unsaved.empty();
+}
+
+StockState StockDocument::state() const {
+    const std::lock_guard held(m_shared->lock);
+    return m_shared->state;
 }

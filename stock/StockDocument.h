@@ -5,10 +5,9 @@
 #include "StockIoError.h"
 #include "StockState.h"
 
-#include <chrono>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <vector>
+#include <thread>
 
 // The stock as a document: the StockState the window shows, the user's changes that are not
 // saved yet, and the file. Every change the user makes goes through here, and so does every
@@ -22,6 +21,12 @@
 //
 // The program may have to save from a thread of the toolkit's own when the display goes away,
 // so every member function may be called from any thread.
+//
+// A file system may hang (a network share whose server stops answering) for longer than anyone
+// should wait. So the file is read and written on a thread of the document's own, one job at a
+// time, and a caller waits for a job no longer than its time limit: a change that is not saved
+// by then is shown and kept unsaved, and the job that goes on saving it settles it whenever it
+// ends.
 class StockDocument {
   public:
     using Operation = StockDisplay (*)(StockState&);
@@ -29,8 +34,12 @@ class StockDocument {
     explicit StockDocument(FileSystem& fileSystem = systemFileSystem());
     StockDocument(const StockDocument&) = delete;
     StockDocument& operator=(const StockDocument&) = delete;
+    // Never waits for a job stuck in the file system: the job's thread is left behind and ends
+    // with the process. The file system must outlive any such job.
+    ~StockDocument();
 
-    // Reads the stock from its file. Throws StockIoError; fields read before a failure keep
+    // Reads the stock from its file. Throws StockIoError (stockLockedError() when the file system
+    // does not answer within the lock's limit); fields read before a failure keep
     // their new values, and the file is then written only once the user has changed the stock.
     void load();
     StockDisplay startupDisplay() const;
@@ -39,7 +48,9 @@ class StockDocument {
     // the result; returns what the window shows now. When the file cannot be read, the action is
     // applied to the stock shown. When it cannot be locked in time or written, the action is
     // applied to the stock shown and stays unsaved, without a word: it is tried again with the
-    // next action, when the program ends and when the window closes, which shows the error.
+    // next action, when the program ends and when the window closes, which shows the error. So it
+    // is when the file system does not answer within the lock's limit, or while an earlier save
+    // still waits for it.
     StockDisplay change(Operation operation);
 
     // Reads the stock as stored, with the unsaved actions applied to it. When that differs from
@@ -52,6 +63,9 @@ class StockDocument {
     // reader's lock. A save that took effect but whose flush failed throws all the same; the
     // actions are saved then.
     //
+    // A save that the file system does not finish in time throws stockLockedError(), as a lock
+    // held by another copy does.
+    //
     // For the ways the program ends other than closing the window: saves the unsaved actions,
     // if any. Throws StockIoError.
     void saveChanges();
@@ -63,8 +77,9 @@ class StockDocument {
     void discardChanges();
 
     // Tries once more to save the unsaved actions, for a window that keeps trying while they
-    // are shown unsaved. Quiet and quick: it takes the lock only if it is free now, throws
-    // nothing, and says whether everything is saved. When the stock as stored, with the actions
+    // are shown unsaved. Quiet and quick: it takes the lock only if it is free now, does nothing
+    // while an earlier save still waits for the file system, throws nothing, and says whether
+    // everything is saved. When the stock as stored, with the actions
     // replayed on it, differs from what the window shows, the display says what to show.
     struct Retry {
         bool saved = false;
@@ -76,25 +91,9 @@ class StockDocument {
     StockState state() const;
 
   private:
-    struct Saved {
-        StockState state;
-        StockDisplay display; // of the last unsaved action
-    };
+    struct Shared;
 
-    struct SaveOutcome {
-        std::optional<Saved> saved;
-        // A failure after the save took effect: the actions are saved all the same.
-        std::optional<StockIoError> afterwards;
-    };
-
-    SaveOutcome saveUnderLock(const Saved& shown, std::chrono::milliseconds waitLimit, bool atEnd);
-    void saveLocked();
-
-    mutable std::mutex m_lock;
-    FileSystem& m_fileSystem;
-    StockState m_state;
-    std::vector<Operation> m_unsaved;
-    bool m_loadedWhole = false;
-    bool m_discarded = false;
-    bool m_tidiedUp = false;
+    // The state, shared with the file thread, which may outlive the document.
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_worker;
 };

@@ -32,7 +32,7 @@ const QColor titleBlue(0, 0, 160);
 // Below the title strip; a layout file gives the position of what it contains, not its own.
 constexpr QPoint infoPanelPosition(0, 40);
 // Often enough that a change is saved soon after the lock is free, rarely enough to cost nothing:
-// each try is one look at the lock, never a wait.
+// each try is one look at the lock, never a wait, and none while a save hangs in the file system.
 constexpr int saveRetryIntervalMs = 300;
 const QString savedTitle = QStringLiteral("FLASCHOMAT");
 // The desktop's mark of a document with unsaved changes, shown by setWindowModified.
