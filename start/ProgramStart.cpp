@@ -9,11 +9,7 @@
 #include "StartObserver.h"
 #include "StockDocument.h"
 #include "Unit1.h"
-#include "WaylandReads.h"
-
-#ifdef FLASCHOMAT_RASTER_WAYLAND
-#include "RasterWaylandBuffers.h"
-#endif
+#include "WaylandLibrary.h"
 
 #include <QApplication>
 
@@ -31,10 +27,9 @@ constexpr std::chrono::milliseconds compositorAnswerLimit{500};
 int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
     // Declared first, so that it watches the destructors of everything below.
     ShutdownDeadline teardownDeadline(teardownLimit);
-#ifdef FLASCHOMAT_RASTER_WAYLAND
-    preferRasterWaylandBuffers();
-#endif
+    WaylandLibrary wayland;
     QApplication Application(argc, argv);
+    wayland.loadOnWayland();
     prepareApplication();
     loadQtGermanTranslations();
     if (observer)
@@ -49,6 +44,6 @@ int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
     Form1.show();
     const int exitStatus = QApplication::exec();
     teardownDeadline.start(exitStatus);
-    finishWaylandReads(compositorAnswerLimit);
+    wayland.finishReads(compositorAnswerLimit);
     return exitStatus;
 }
