@@ -20,7 +20,7 @@ constexpr const char* integrationVariable = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATIO
 constexpr const char* integrationKey = "flaschomat-raster";
 #endif
 
-// The kernel's name for the running program, which no caller can change (argv[0] can).
+// Found from the kernel's name for the running program, which no caller can change (argv[0] can).
 std::string installedLibrary() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
