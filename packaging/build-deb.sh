@@ -26,7 +26,7 @@ esac
 # Passed explicitly rather than through the environment, which CMake reads
 # only when a build directory is configured for the first time.
 cmake -S "$source_dir" -B "$build_dir" \
-    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DFLASCHOMAT_BUILD_TESTS=OFF -DFLASCHOMAT_BUILD_TOOLS=OFF -DFLASCHOMAT_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS) $hardening" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flag LDFLAGS)" >/dev/null

@@ -15,7 +15,7 @@ build_dir=$1 xwindow=$2
 
 expected_files=(
     ./usr/bin/flaschomat
-    ./usr/lib/flaschomat/libflaschomat-wayland.so
+    ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/flaschomat/libflaschomat-wayland.so
     ./usr/share/applications/org.example.Flaschomat.desktop
     ./usr/share/doc/flaschomat/changelog.gz
     ./usr/share/doc/flaschomat/copyright
@@ -92,6 +92,10 @@ if grep -E '^[EWI]: .*hardening-no-fortify-functions' "$work/lintian.log" >&2; t
         fail "the program is built without _FORTIFY_SOURCE"
     echo "lintian finds no checked calls in the program, but it is built with _FORTIFY_SOURCE"
 fi
+# A library only the program loads, by its full path, needs no run of ldconfig.
+if grep -E '^[EWI]: .*maintscript-calls-ldconfig' "$work/lintian.log" >&2; then
+    fail "the package runs ldconfig for the program's private library"
+fi
 echo "lintian: $(grep -c '^[EWIP]: ' "$work/lintian.log" || true) remarks, no errors"
 
 root=$work/root
@@ -110,7 +114,7 @@ if readelf -d "$root/usr/bin/flaschomat" | grep -E 'NEEDED.*(wayland|Wayland)' >
     fail "the installed program links a Wayland library"
 fi
 strings "$root/usr/bin/flaschomat" |
-    grep -qxF ../lib/flaschomat/libflaschomat-wayland.so ||
+    grep -qxF "../lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/flaschomat/libflaschomat-wayland.so" ||
     fail "the installed program does not look for its Wayland library where the package puts it"
 icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/org.example.Flaschomat.desktop")
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] ||
