@@ -27,10 +27,10 @@ esac
 # only when a build directory is configured for the first time; so is a
 # compiler launcher such as ccache, which leaves the program as it is.
 cmake -S "$source_dir" -B "$build_dir" \
-    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-}" \
     -DFLASCHOMAT_BUILD_TESTS=OFF -DFLASCHOMAT_BUILD_TOOLS=OFF -DFLASCHOMAT_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS) $hardening" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flag LDFLAGS)" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target flaschomat
 cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$output_dir"

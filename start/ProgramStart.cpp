@@ -10,11 +10,7 @@
 #include "StartObserver.h"
 #include "StockDocument.h"
 #include "Unit1.h"
-#include "WaylandReads.h"
-
-#ifdef FLASCHOMAT_RASTER_WAYLAND
-#include "RasterWaylandBuffers.h"
-#endif
+#include "WaylandLibrary.h"
 
 #include <QApplication>
 
@@ -37,10 +33,9 @@ int runFlaschomatWithin(int& argc, char** argv, StartObserver* observer,
                         std::chrono::milliseconds teardownTimeLimit) {
     // Declared first, so that it watches the destructors of everything below.
     ShutdownDeadline teardownDeadline(teardownTimeLimit);
-#ifdef FLASCHOMAT_RASTER_WAYLAND
-    preferRasterWaylandBuffers();
-#endif
+    WaylandLibrary wayland;
     QApplication Application(argc, argv);
+    wayland.loadOnWayland();
     prepareApplication();
     loadQtGermanTranslations();
     if (observer)
@@ -55,6 +50,6 @@ int runFlaschomatWithin(int& argc, char** argv, StartObserver* observer,
     Form1.show();
     const int exitStatus = QApplication::exec();
     teardownDeadline.start(exitStatus);
-    finishWaylandReads(compositorAnswerLimit);
+    wayland.finishReads(compositorAnswerLimit);
     return exitStatus;
 }

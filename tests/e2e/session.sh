@@ -38,6 +38,19 @@ session_start_program() {
     fi
     session_window=$("$session_xwindow" wait "$session_title" "$session_timeout") ||
         fail "the window \"$session_title\" did not appear"
+    session_expect_no_wayland_mapped
+}
+
+# Under X11 the program loads its Wayland library only on Wayland, and so none of
+# the Wayland client libraries (nor libffi, which libwayland needs) either.
+session_expect_no_wayland_mapped() {
+    local wayland_library='/(libwayland-[^/]*|libffi[^/]*|libQt6WaylandClient[^/]*|libflaschomat-wayland[^/]*)$'
+    local maps
+    maps=$(cat "/proc/$session_pid/maps") || fail "could not read what the program maps"
+    grep -q '/libQt6Gui' <<<"$maps" || fail "the program's maps do not show Qt: is $session_pid the program?"
+    if grep -Eq "$wayland_library" <<<"$maps"; then
+        fail "under X11 the program maps: $(grep -Eo "$wayland_library" <<<"$maps" | sort -u | tr -d / | tr '\n' ' ')"
+    fi
 }
 
 # Waits until the program has handled every X event sent to it so far. Two

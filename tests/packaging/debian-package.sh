@@ -15,6 +15,7 @@ build_dir=$1 xwindow=$2
 
 expected_files=(
     ./usr/bin/flaschomat
+    ./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/flaschomat/libflaschomat-wayland.so
     ./usr/share/applications/org.example.Flaschomat.desktop
     ./usr/share/doc/flaschomat/changelog.gz
     ./usr/share/doc/flaschomat/copyright
@@ -100,6 +101,10 @@ if grep -E '^[EWI]: .*hardening-no-fortify-functions' "$work/lintian.log" >&2; t
         fail "the program is built without _FORTIFY_SOURCE"
     echo "lintian finds no checked calls in the program, but it is built with _FORTIFY_SOURCE"
 fi
+# A library only the program loads, by its full path, needs no run of ldconfig.
+if grep -E '^[EWI]: .*maintscript-calls-ldconfig' "$work/lintian.log" >&2; then
+    fail "the package runs ldconfig for the program's private library"
+fi
 echo "lintian: $(grep -c '^[EWIP]: ' "$work/lintian.log" || true) remarks, no errors"
 
 root=$work/root
@@ -109,6 +114,17 @@ dpkg -x "$deb" "$root"
 if readelf -d "$root/usr/bin/flaschomat" | grep -E '\((RUNPATH|RPATH)\)' >&2; then
     fail "the installed program carries a run path"
 fi
+wayland_library=$root/${expected_files[1]#./}
+if readelf -d "$wayland_library" | grep -E '\((RUNPATH|RPATH)\)' >&2; then
+    fail "the program's Wayland library carries a run path"
+fi
+# The program finds it by its full path; it links nothing of Wayland itself.
+if readelf -d "$root/usr/bin/flaschomat" | grep -E 'NEEDED.*(wayland|Wayland)' >&2; then
+    fail "the installed program links a Wayland library"
+fi
+strings "$root/usr/bin/flaschomat" |
+    grep -qxF "../lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/flaschomat/libflaschomat-wayland.so" ||
+    fail "the installed program does not look for its Wayland library where the package puts it"
 icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/org.example.Flaschomat.desktop")
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] ||
     fail "the desktop entry names the icon '$icon', which the package does not hold"

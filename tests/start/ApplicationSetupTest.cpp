@@ -2,6 +2,7 @@
 #include "FormUnderTest.h"
 #include "QtTranslations.h"
 #include "TemporaryWorkingDirectory.h"
+#include "WaylandLibrary.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QFile>
+
+#include <chrono>
 #include <memory>
 
 // What the start sets up for the application before the window exists.
@@ -37,6 +41,36 @@ class ApplicationSetupTest : public QObject {
         prepareApplication();
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Flaschomat"));
         QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    }
+
+    // The program's Wayland library lies beside this test as beside the program. Off Wayland it
+    // is found but not loaded, and nothing of Wayland is mapped.
+    void waylandLibraryIsLeftOffWayland() {
+        const char* variable = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
+        qunsetenv(variable);
+        WaylandLibrary wayland;
+#ifdef FLASCHOMAT_RASTER_WAYLAND
+        QCOMPARE(qgetenv(variable), QByteArray("flaschomat-raster"));
+#endif
+        wayland.loadOnWayland();
+        wayland.finishReads(std::chrono::milliseconds(100));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("/libQt6Gui"));
+        QVERIFY(!mapped.contains("/libflaschomat-wayland"));
+        QVERIFY(!mapped.contains("/libwayland-client"));
+        QVERIFY(!mapped.contains("/libQt6WaylandClient"));
+        qunsetenv(variable);
+    }
+
+    // A choice of the user's stays.
+    void usersBufferIntegrationStays() {
+        const char* variable = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
+        qputenv(variable, "wayland-egl");
+        const WaylandLibrary wayland;
+        QCOMPARE(qgetenv(variable), QByteArray("wayland-egl"));
+        qunsetenv(variable);
     }
 };
 

@@ -59,6 +59,10 @@ if [ -n "$shim" ]; then
 fi
 # A first run's close writes the empty stock.
 wayland_expect_end 0 "0 0"
+# The program's last exchange with the compositor, which finishes the reads that Qt left open,
+# comes after the window is gone.
+sed -n "/xdg_toplevel@$toplevel\.destroy()/,\$p" "$program_log" | grep -q ' -> wl_display@1\.sync(' ||
+    fail "the program made no exchange with the compositor after its window had gone"
 if grep -q 'clean-up did not end in time' "$program_log"; then
     fail "Qt's clean-up hung and the deadline ended the program"
 fi
