@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -562,6 +564,90 @@ TEST_P(OnANetworkShare, TheClickIsSavedAndReadFresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OnANetworkShare, testing::ValuesIn(staleCases), RowName());
+
+// A FUSE client that keeps a small file's bytes in a cache of its own, as GlusterFS's quick-read
+// does for about a second: reads of the stock file return what it held at the first read, whatever
+// another machine has saved since, until a change through this client (a write, a truncation, an
+// allocation) makes the client forget them. The kernel's advice does not reach that cache.
+class ClientCachingFileSystem final : public SteppedFileSystem {
+  public:
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        const off_t at = m_system.lseek(fd, 0, SEEK_CUR);
+        const ssize_t got = SteppedFileSystem::read(fd, buffer, size);
+        if (got <= 0 || at < 0 || !isStockFile(fd))
+            return got;
+        if (!m_copy)
+            m_copy = fileBytes(stockFileName);
+        const auto from = static_cast<std::size_t>(at);
+        if (from < m_copy->size())
+            std::memcpy(buffer, m_copy->data() + from,
+                        std::min(static_cast<std::size_t>(got), m_copy->size() - from));
+        return got;
+    }
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        forget(fd);
+        return SteppedFileSystem::write(fd, buffer, size);
+    }
+    int ftruncate(int fd, off_t length) override {
+        forget(fd);
+        return SteppedFileSystem::ftruncate(fd, length);
+    }
+    int fallocate(int fd, int mode, off_t offset, off_t length) override {
+        forget(fd);
+        return SteppedFileSystem::fallocate(fd, mode, offset, length);
+    }
+
+    int changes() const { return m_changes; }
+
+  private:
+    static bool isStockFile(int fd) {
+        struct stat opened {};
+        struct stat named {};
+        return ::fstat(fd, &opened) == 0 && ::stat(stockFileName, &named) == 0 &&
+               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    }
+    void forget(int fd) {
+        if (!isStockFile(fd))
+            return;
+        ++m_changes;
+        m_copy.reset();
+    }
+
+    std::optional<Bytes> m_copy;
+    int m_changes = 0;
+};
+
+// Another machine saves in place while this client still keeps what it read before: the click is
+// applied to the other machine's count, not to the client's copy, or that machine's take is lost.
+TEST_F(SharedStock, AChangeIsAppliedToAnotherMachinesSaveNotToTheClientsCopy) {
+    writeStockRecords(stockFileName, {20, 20});
+    fs::create_hard_link(stockFileName, "other.dat");
+    ClientCachingFileSystem fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    writeStockRecords("other.dat", {15, 20});
+    document.change(TakeBottle);
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({14, 20}));
+    writeStockRecords("other.dat", {10, 20});
+    document.change(TakeBottle);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({9, 20}));
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+}
+
+// What makes the client forget its copy changes the file's times at least; a window that only
+// looks must leave the file as it is.
+TEST_F(SharedStock, ALookChangesNothingThroughTheClient) {
+    writeStockRecords(stockFileName, {20, 20});
+    fs::create_hard_link(stockFileName, "other.dat");
+    ClientCachingFileSystem fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    writeStockRecords("other.dat", {15, 20});
+    document.refresh();
+    EXPECT_EQ(fileSystem.changes(), 0);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({15, 20}));
+}
 
 // Processes making changes through their documents on one file, all at once.
 struct Place {
