@@ -118,11 +118,21 @@ void StockFileLock::lockWithin(FileSystem& fileSystem, const std::string& name, 
             // waited.
             if (stillUnderName(fileSystem, name, m_file->status())) {
                 dropCaches(fileSystem, purpose);
-                return;
+                // A FUSE client may lead the name to the old file for a second after another
+                // machine renamed a new one over it; its link count, fresh once the caches are
+                // dropped, tells. That one is opened again, after a pause, as the name catches up.
+                if (m_file->status().st_nlink > 0)
+                    return;
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, longestPause);
             }
         } catch (const FileError& error) {
-            // The file server's word that the file was replaced: the new one is opened.
-            if (error.systemError() != ESTALE || Clock::now() >= lastDeadline)
+            // The file server's word that the file was replaced: the new one is opened. A FUSE
+            // client may say so with ENOENT about the file it has open; only the name's own
+            // ENOENT, at the open, means that there is no file.
+            const bool replaced = error.systemError() == ESTALE ||
+                                  (error.systemError() == ENOENT && m_file.has_value());
+            if (!replaced || Clock::now() >= lastDeadline)
                 throw;
         }
         m_file.reset();
