@@ -649,6 +649,94 @@ TEST_F(SharedStock, ALookChangesNothingThroughTheClient) {
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({15, 20}));
 }
 
+// Another machine renames its save over the name just as this client locks the old file, and the
+// client says so only in its own way: its name still leads to the old file for a while, or the
+// old file's status fails with ENOENT.
+class ReplacedWhileLocking final : public SteppedFileSystem {
+  public:
+    enum class Sign { nameLeadsToOldFile, oldFileMissing };
+    explicit ReplacedWhileLocking(Sign sign) : m_sign(sign) {}
+
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        const int result = SteppedFileSystem::fcntlLock(fd, command, range);
+        if (result == 0 && command == F_OFD_SETLK && range->l_type == F_WRLCK && !m_replaced) {
+            m_replaced = true;
+            writeStockRecords("other-machine.tmp", {15, 20});
+            fs::rename("other-machine.tmp", stockFileName);
+            m_oldFd = fd;
+        }
+        return result;
+    }
+    int stat(const char* path, struct stat* info) override {
+        if (leadsToOldFile(path))
+            return m_system.fstat(m_oldFd, info);
+        return SteppedFileSystem::stat(path, info);
+    }
+    int lstat(const char* path, struct stat* info) override {
+        if (leadsToOldFile(path))
+            return m_system.fstat(m_oldFd, info);
+        return SteppedFileSystem::lstat(path, info);
+    }
+    int fstat(int fd, struct stat* info) override {
+        if (m_sign == Sign::oldFileMissing && fd == m_oldFd) {
+            errno = ENOENT;
+            return -1;
+        }
+        return SteppedFileSystem::fstat(fd, info);
+    }
+    int close(int fd) override {
+        if (fd == m_oldFd)
+            m_oldFd = -1;
+        return SteppedFileSystem::close(fd);
+    }
+
+    bool replaced() const { return m_replaced; }
+
+  private:
+    bool leadsToOldFile(const char* path) const {
+        return m_sign == Sign::nameLeadsToOldFile && m_oldFd >= 0 &&
+               std::string(path) == stockFileName;
+    }
+
+    Sign m_sign;
+    bool m_replaced = false;
+    int m_oldFd = -1;
+};
+
+struct ReplacedCase {
+    const char* name;
+    ReplacedWhileLocking::Sign sign;
+};
+
+void PrintTo(const ReplacedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ReplacedCase replacedCases[] = {
+    {"NameLeadsToOldFile", ReplacedWhileLocking::Sign::nameLeadsToOldFile},
+    {"OldFileMissing", ReplacedWhileLocking::Sign::oldFileMissing},
+};
+
+class ReplacedOnAnotherMachine : public SharedStock,
+                                 public testing::WithParamInterface<ReplacedCase> {};
+
+// The click goes to the new file, applied to the other machine's count: neither written into the
+// old file nor saved unlocked over the new one.
+TEST_P(ReplacedOnAnotherMachine, TheClickIsAppliedToTheNewFile) {
+    writeStockRecords(stockFileName, {20, 20});
+    ReplacedWhileLocking fileSystem(GetParam().sign);
+    StockDocument document(fileSystem);
+    document.load();
+    document.change(TakeBottle);
+    ASSERT_TRUE(fileSystem.replaced());
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({14, 20}));
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplacedOnAnotherMachine, testing::ValuesIn(replacedCases),
+                         RowName());
+
 // Processes making changes through their documents on one file, all at once.
 struct Place {
     const char* name;
