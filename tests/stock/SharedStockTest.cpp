@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -736,6 +737,68 @@ TEST_P(ReplacedOnAnotherMachine, TheClickIsAppliedToTheNewFile) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReplacedOnAnotherMachine, testing::ValuesIn(replacedCases),
                          RowName());
+
+// Records what happens to the descriptor that holds the write lock, up to its close, which
+// releases the lock.
+class LockedFileSteps final : public SteppedFileSystem {
+  public:
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        const int result = SteppedFileSystem::fcntlLock(fd, command, range);
+        if (result == 0 && command == F_OFD_SETLK && range->l_type == F_WRLCK) {
+            m_lockedFd = fd;
+            m_steps.clear();
+        }
+        return result;
+    }
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        note(fd, 'w');
+        return SteppedFileSystem::write(fd, buffer, size);
+    }
+    int ftruncate(int fd, off_t length) override {
+        note(fd, 't');
+        return SteppedFileSystem::ftruncate(fd, length);
+    }
+    int fsync(int fd) override {
+        note(fd, 's');
+        return SteppedFileSystem::fsync(fd);
+    }
+    int close(int fd) override {
+        if (fd == m_lockedFd) {
+            note(fd, 'c');
+            m_lockedFd = -1;
+        }
+        return SteppedFileSystem::close(fd);
+    }
+
+    // 'w' write, 't' truncation, 's' flush, 'c' close.
+    const std::string& steps() const { return m_steps; }
+
+  private:
+    void note(int fd, char step) {
+        if (fd == m_lockedFd)
+            m_steps += step;
+    }
+
+    int m_lockedFd = -1;
+    std::string m_steps;
+};
+
+// Another machine may read the file as soon as the lock is released: everything written in place
+// is flushed to the server before the close that releases it.
+TEST_F(SharedStock, AnInPlaceSaveIsFlushedBeforeTheLockIsReleased) {
+    writeStockRecords(stockFileName, {20, 20});
+    fs::create_hard_link(stockFileName, "other.dat");
+    LockedFileSteps fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    document.change(TakeBottle);
+    const std::string& steps = fileSystem.steps();
+    ASSERT_NE(steps.find('w'), std::string::npos) << steps;
+    ASSERT_EQ(steps.back(), 'c') << steps;
+    const std::size_t lastChange = steps.find_last_of("wt");
+    EXPECT_NE(steps.find('s', lastChange), std::string::npos) << steps;
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
+}
 
 // Processes making changes through their documents on one file, all at once.
 struct Place {
