@@ -25,6 +25,9 @@ class FileSystem {
     virtual off_t lseek(int fd, off_t offset, int whence) = 0;
     // posix_fadvise, but with -1 and errno on failure as every other call here.
     virtual int fadvise(int fd, off_t offset, off_t length, int advice) = 0;
+    // fallocate: with FALLOC_FL_KEEP_SIZE over bytes the file already holds, it changes neither
+    // its size nor its bytes.
+    virtual int fallocate(int fd, int mode, off_t offset, off_t length) = 0;
     virtual int fsync(int fd) = 0;
     virtual int ftruncate(int fd, off_t length) = 0;
     virtual int fchmod(int fd, mode_t mode) = 0;

@@ -42,6 +42,9 @@ class PosixFileSystem final : public FileSystem {
         errno = error;
         return -1;
     }
+    int fallocate(int fd, int mode, off_t offset, off_t length) override {
+        return ::fallocate(fd, mode, offset, length);
+    }
     int fsync(int fd) override { return ::fsync(fd); }
     int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
     int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }

@@ -3,6 +3,7 @@
 #include "FileError.h"
 #include "FileIdentity.h"
 #include "OpenByName.h"
+#include "StockFormat.h"
 #include "StockIoError.h"
 
 #include <algorithm>
@@ -53,6 +54,24 @@ void dropCachedPages(FileSystem& fileSystem, int fd) {
         throwSystemError();
 }
 
+// A FUSE client may keep a small file's bytes in a cache of its own (GlusterFS's quick-read, for
+// about a second), which the kernel's advice does not reach; a read under the lock may then
+// return what the file held before another machine's save, and the save would write over that
+// machine's click. Any change through this client makes it forget them, and allocating bytes the
+// file already has, keeping its size, changes nothing else. Only before a save: it may touch the
+// file's times, as the save does anyway, but a mere look must leave the file as it is.
+void dropClientCopy(FileSystem& fileSystem, const OpenFile& file) {
+    const struct stat status = file.status();
+    // Anything but a regular file is refused by the save itself.
+    const off_t length = std::min(status.st_size, static_cast<off_t>(stockFileBytes));
+    if (!S_ISREG(status.st_mode) || length <= 0)
+        return;
+    if (retryOnInterrupt(
+            [&] { return fileSystem.fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, length); }) != 0 &&
+        !notSupportedHere(errno))
+        throwSystemError();
+}
+
 } // namespace
 
 StockFileLock::StockFileLock(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
@@ -76,7 +95,7 @@ void StockFileLock::lockWithin(FileSystem& fileSystem, const std::string& name, 
             for (;;) {
                 const Locked locked = tryLock(fileSystem, m_file->fd(), type);
                 if (locked == Locked::unsupported) {
-                    dropCachedPages(fileSystem, m_file->fd());
+                    dropCaches(fileSystem, purpose);
                     return;
                 }
                 if (locked == Locked::yes)
@@ -98,16 +117,33 @@ void StockFileLock::lockWithin(FileSystem& fileSystem, const std::string& name, 
             // A save by another copy may have renamed a new file over the name while this one
             // waited.
             if (stillUnderName(fileSystem, name, m_file->status())) {
-                dropCachedPages(fileSystem, m_file->fd());
-                return;
+                dropCaches(fileSystem, purpose);
+                // A FUSE client may lead the name to the old file for a second after another
+                // machine renamed a new one over it; its link count, fresh once the caches are
+                // dropped, tells. That one is opened again, after a pause, as the name catches up.
+                if (m_file->status().st_nlink > 0)
+                    return;
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, longestPause);
             }
         } catch (const FileError& error) {
-            // The file server's word that the file was replaced: the new one is opened.
-            if (error.systemError() != ESTALE || Clock::now() >= lastDeadline)
+            // The file server's word that the file was replaced: the new one is opened. A FUSE
+            // client may say so with ENOENT about the file it has open; only the name's own
+            // ENOENT, at the open, means that there is no file.
+            const bool replaced = error.systemError() == ESTALE ||
+                                  (error.systemError() == ENOENT && m_file.has_value());
+            if (!replaced || Clock::now() >= lastDeadline)
                 throw;
         }
         m_file.reset();
         if (Clock::now() >= lastDeadline)
             throw stockLockedError();
     }
+}
+
+void StockFileLock::dropCaches(FileSystem& fileSystem, LockPurpose purpose) {
+    dropCachedPages(fileSystem, m_file->fd());
+    // Among readers the file is only ever replaced, never changed.
+    if (purpose == LockPurpose::write && !m_amongReaders)
+        dropClientCopy(fileSystem, *m_file);
 }

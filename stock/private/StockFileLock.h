@@ -29,7 +29,8 @@ enum class UnderReaders { fail, replaceOnly };
 // once the lock is held the name must still lead to the locked file, or it is opened again; so
 // it is when a network file system says that the file was replaced (ESTALE). Where the file
 // system keeps no locks, the file is opened without one. The file's cached pages are dropped once
-// it is locked: a network client may keep them across another machine's save.
+// it is locked, and for a change also what a FUSE client keeps of it: a network client may keep
+// them across another machine's save.
 //
 // The file is opened for writing in either case, so that a file the program could not save
 // already fails when it is read.
@@ -49,6 +50,7 @@ class StockFileLock {
   private:
     void lockWithin(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
                     std::chrono::milliseconds waitLimit, UnderReaders underReaders);
+    void dropCaches(FileSystem& fileSystem, LockPurpose purpose);
 
     std::optional<OpenFile> m_file;
     bool m_amongReaders = false;

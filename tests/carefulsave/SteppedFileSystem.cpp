@@ -63,6 +63,10 @@ int SteppedFileSystem::fadvise(int fd, off_t offset, off_t length, int advice) {
     return beforeStep() ? m_system.fadvise(fd, offset, length, advice) : -1;
 }
 
+int SteppedFileSystem::fallocate(int fd, int mode, off_t offset, off_t length) {
+    return beforeStep() ? m_system.fallocate(fd, mode, offset, length) : -1;
+}
+
 int SteppedFileSystem::fsync(int fd) {
     return beforeStep() ? m_system.fsync(fd) : -1;
 }

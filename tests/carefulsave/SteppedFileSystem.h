@@ -23,6 +23,7 @@ class SteppedFileSystem : public FileSystem {
     ssize_t readlinkat(int folder, const char* path, char* text, size_t size) override;
     off_t lseek(int fd, off_t offset, int whence) override;
     int fadvise(int fd, off_t offset, off_t length, int advice) override;
+    int fallocate(int fd, int mode, off_t offset, off_t length) override;
     int fsync(int fd) override;
     int ftruncate(int fd, off_t length) override;
     int fchmod(int fd, mode_t mode) override;

@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -562,6 +565,240 @@ TEST_P(OnANetworkShare, TheClickIsSavedAndReadFresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OnANetworkShare, testing::ValuesIn(staleCases), RowName());
+
+// A FUSE client that keeps a small file's bytes in a cache of its own, as GlusterFS's quick-read
+// does for about a second: reads of the stock file return what it held at the first read, whatever
+// another machine has saved since, until a change through this client (a write, a truncation, an
+// allocation) makes the client forget them. The kernel's advice does not reach that cache.
+class ClientCachingFileSystem final : public SteppedFileSystem {
+  public:
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        const off_t at = m_system.lseek(fd, 0, SEEK_CUR);
+        const ssize_t got = SteppedFileSystem::read(fd, buffer, size);
+        if (got <= 0 || at < 0 || !isStockFile(fd))
+            return got;
+        if (!m_copy)
+            m_copy = fileBytes(stockFileName);
+        const auto from = static_cast<std::size_t>(at);
+        if (from < m_copy->size())
+            std::memcpy(buffer, m_copy->data() + from,
+                        std::min(static_cast<std::size_t>(got), m_copy->size() - from));
+        return got;
+    }
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        forget(fd);
+        return SteppedFileSystem::write(fd, buffer, size);
+    }
+    int ftruncate(int fd, off_t length) override {
+        forget(fd);
+        return SteppedFileSystem::ftruncate(fd, length);
+    }
+    int fallocate(int fd, int mode, off_t offset, off_t length) override {
+        forget(fd);
+        return SteppedFileSystem::fallocate(fd, mode, offset, length);
+    }
+
+    int changes() const { return m_changes; }
+
+  private:
+    static bool isStockFile(int fd) {
+        struct stat opened {};
+        struct stat named {};
+        return ::fstat(fd, &opened) == 0 && ::stat(stockFileName, &named) == 0 &&
+               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    }
+    void forget(int fd) {
+        if (!isStockFile(fd))
+            return;
+        ++m_changes;
+        m_copy.reset();
+    }
+
+    std::optional<Bytes> m_copy;
+    int m_changes = 0;
+};
+
+// Another machine saves in place while this client still keeps what it read before: the click is
+// applied to the other machine's count, not to the client's copy, or that machine's take is lost.
+TEST_F(SharedStock, AChangeIsAppliedToAnotherMachinesSaveNotToTheClientsCopy) {
+    writeStockRecords(stockFileName, {20, 20});
+    fs::create_hard_link(stockFileName, "other.dat");
+    ClientCachingFileSystem fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    writeStockRecords("other.dat", {15, 20});
+    document.change(TakeBottle);
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({14, 20}));
+    writeStockRecords("other.dat", {10, 20});
+    document.change(TakeBottle);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({9, 20}));
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+}
+
+// What makes the client forget its copy changes the file's times at least; a window that only
+// looks must leave the file as it is.
+TEST_F(SharedStock, ALookChangesNothingThroughTheClient) {
+    writeStockRecords(stockFileName, {20, 20});
+    fs::create_hard_link(stockFileName, "other.dat");
+    ClientCachingFileSystem fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    writeStockRecords("other.dat", {15, 20});
+    document.refresh();
+    EXPECT_EQ(fileSystem.changes(), 0);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({15, 20}));
+}
+
+// Another machine renames its save over the name just as this client locks the old file, and the
+// client says so only in its own way: its name still leads to the old file for a while, or the
+// old file's status fails with ENOENT.
+class ReplacedWhileLocking final : public SteppedFileSystem {
+  public:
+    enum class Sign { nameLeadsToOldFile, oldFileMissing };
+    explicit ReplacedWhileLocking(Sign sign) : m_sign(sign) {}
+
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        const int result = SteppedFileSystem::fcntlLock(fd, command, range);
+        if (result == 0 && command == F_OFD_SETLK && range->l_type == F_WRLCK && !m_replaced) {
+            m_replaced = true;
+            writeStockRecords("other-machine.tmp", {15, 20});
+            fs::rename("other-machine.tmp", stockFileName);
+            m_oldFd = fd;
+        }
+        return result;
+    }
+    int stat(const char* path, struct stat* info) override {
+        if (leadsToOldFile(path))
+            return m_system.fstat(m_oldFd, info);
+        return SteppedFileSystem::stat(path, info);
+    }
+    int lstat(const char* path, struct stat* info) override {
+        if (leadsToOldFile(path))
+            return m_system.fstat(m_oldFd, info);
+        return SteppedFileSystem::lstat(path, info);
+    }
+    int fstat(int fd, struct stat* info) override {
+        if (m_sign == Sign::oldFileMissing && fd == m_oldFd) {
+            errno = ENOENT;
+            return -1;
+        }
+        return SteppedFileSystem::fstat(fd, info);
+    }
+    int close(int fd) override {
+        if (fd == m_oldFd)
+            m_oldFd = -1;
+        return SteppedFileSystem::close(fd);
+    }
+
+    bool replaced() const { return m_replaced; }
+
+  private:
+    bool leadsToOldFile(const char* path) const {
+        return m_sign == Sign::nameLeadsToOldFile && m_oldFd >= 0 &&
+               std::string(path) == stockFileName;
+    }
+
+    Sign m_sign;
+    bool m_replaced = false;
+    int m_oldFd = -1;
+};
+
+struct ReplacedCase {
+    const char* name;
+    ReplacedWhileLocking::Sign sign;
+};
+
+void PrintTo(const ReplacedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ReplacedCase replacedCases[] = {
+    {"NameLeadsToOldFile", ReplacedWhileLocking::Sign::nameLeadsToOldFile},
+    {"OldFileMissing", ReplacedWhileLocking::Sign::oldFileMissing},
+};
+
+class ReplacedOnAnotherMachine : public SharedStock,
+                                 public testing::WithParamInterface<ReplacedCase> {};
+
+// The click goes to the new file, applied to the other machine's count: neither written into the
+// old file nor saved unlocked over the new one.
+TEST_P(ReplacedOnAnotherMachine, TheClickIsAppliedToTheNewFile) {
+    writeStockRecords(stockFileName, {20, 20});
+    ReplacedWhileLocking fileSystem(GetParam().sign);
+    StockDocument document(fileSystem);
+    document.load();
+    document.change(TakeBottle);
+    ASSERT_TRUE(fileSystem.replaced());
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({14, 20}));
+    EXPECT_TRUE(fileSystem.openDescriptors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplacedOnAnotherMachine, testing::ValuesIn(replacedCases),
+                         RowName());
+
+// Records what happens to the descriptor that holds the write lock, up to its close, which
+// releases the lock.
+class LockedFileSteps final : public SteppedFileSystem {
+  public:
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        const int result = SteppedFileSystem::fcntlLock(fd, command, range);
+        if (result == 0 && command == F_OFD_SETLK && range->l_type == F_WRLCK) {
+            m_lockedFd = fd;
+            m_steps.clear();
+        }
+        return result;
+    }
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        note(fd, 'w');
+        return SteppedFileSystem::write(fd, buffer, size);
+    }
+    int ftruncate(int fd, off_t length) override {
+        note(fd, 't');
+        return SteppedFileSystem::ftruncate(fd, length);
+    }
+    int fsync(int fd) override {
+        note(fd, 's');
+        return SteppedFileSystem::fsync(fd);
+    }
+    int close(int fd) override {
+        if (fd == m_lockedFd) {
+            note(fd, 'c');
+            m_lockedFd = -1;
+        }
+        return SteppedFileSystem::close(fd);
+    }
+
+    // 'w' write, 't' truncation, 's' flush, 'c' close.
+    const std::string& steps() const { return m_steps; }
+
+  private:
+    void note(int fd, char step) {
+        if (fd == m_lockedFd)
+            m_steps += step;
+    }
+
+    int m_lockedFd = -1;
+    std::string m_steps;
+};
+
+// Another machine may read the file as soon as the lock is released: everything written in place
+// is flushed to the server before the close that releases it.
+TEST_F(SharedStock, AnInPlaceSaveIsFlushedBeforeTheLockIsReleased) {
+    writeStockRecords(stockFileName, {20, 20});
+    fs::create_hard_link(stockFileName, "other.dat");
+    LockedFileSteps fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    document.change(TakeBottle);
+    const std::string& steps = fileSystem.steps();
+    ASSERT_NE(steps.find('w'), std::string::npos) << steps;
+    ASSERT_EQ(steps.back(), 'c') << steps;
+    const std::size_t lastChange = steps.find_last_of("wt");
+    EXPECT_NE(steps.find('s', lastChange), std::string::npos) << steps;
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({19, 20}));
+}
 
 // Processes making changes through their documents on one file, all at once.
 struct Place {
