@@ -63,7 +63,7 @@ void syncDirectory(FileSystem& fileSystem) {
         throw;
     }
     // Some file systems cannot sync a directory at all; the rename is then as durable as it gets.
-    if (fileSystem.fsync(listing->fd()) != 0 && errno != EINVAL && errno != ENOTSUP)
+    if (fileSystem.fsync(listing->fd()) != 0 && !notSupportedHere(errno))
         throwSystemError();
     listing->close();
 }
