@@ -1,8 +1,14 @@
 // Times a click on the real window, from the press to the saved file, in the current directory:
 // "1 Kiste gekauft" and "1 Flasche entnommen" in turn, each one locking, reading and saving
-// daten.dat. With a program given, a second copy of it runs on the same file first, as a second
-// window would, and reads the stock anew after each save; with a folder given too, it runs there,
-// as on another machine's mount of the same share.
+// daten.dat.
+//
+//   flaschomat_bench_click CLICKS [PROGRAM [FOLDER...]]
+//
+// With a program given, other copies of it run on the same file first, as other windows would,
+// and read the stock anew after each save: one in the current directory, or one in each folder
+// given ("." for the current one; another machine's mount of the same share for another).
+// The clicks come a user's pace apart, so that the other windows read between them and a click
+// may meet their lock, as a user's would; the pause is not timed.
 #include "Median.h"
 #include "StockDocument.h"
 #include "StockFile.h"
@@ -16,8 +22,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
+
+// Well past the other windows' settle time (50 ms) and their read, as between a user's clicks.
+constexpr int pauseBetweenClicksMs = 120;
 
 std::int64_t percentile90(std::vector<std::int64_t> values) {
     if (values.empty())
@@ -31,19 +41,26 @@ std::int64_t percentile90(std::vector<std::int64_t> values) {
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     // Far from 19, so that no take plays the alert.
     SaveStock({100, 100});
 
-    QProcess secondWindow;
+    std::vector<std::unique_ptr<QProcess>> otherWindows;
     if (argc > 2) {
-        secondWindow.setProgram(QString::fromLocal8Bit(argv[2]));
-        if (argc > 3)
-            secondWindow.setWorkingDirectory(QString::fromLocal8Bit(argv[3]));
-        secondWindow.start();
-        if (!secondWindow.waitForStarted()) {
-            std::fprintf(stderr, "the second window did not start\n");
-            return 1;
+        QStringList folders;
+        for (int arg = 3; arg < argc; ++arg)
+            folders.append(QString::fromLocal8Bit(argv[arg]));
+        if (folders.isEmpty())
+            folders.append(QStringLiteral("."));
+        for (const QString& folder : folders) {
+            auto& other = otherWindows.emplace_back(std::make_unique<QProcess>());
+            other->setProgram(QString::fromLocal8Bit(argv[2]));
+            other->setWorkingDirectory(folder);
+            other->start();
+            if (!other->waitForStarted()) {
+                std::fprintf(stderr, "another window did not start\n");
+                return 1;
+            }
         }
         QTest::qWait(500);
     }
@@ -63,15 +80,17 @@ int main(int argc, char* argv[]) {
         const auto end = std::chrono::steady_clock::now();
         durationsUs.push_back(
             std::chrono::duration_cast<std::chrono::microseconds>(end - start).count());
-        // The second window's read of each save comes in between, as it would for a user.
-        QTest::qWait(5);
+        QTest::qWait(pauseBetweenClicksMs);
     }
     const bool allSaved = !document.hasUnsavedChanges();
-    if (secondWindow.state() == QProcess::Running) {
-        secondWindow.terminate();
-        secondWindow.waitForFinished();
+    for (const auto& other : otherWindows) {
+        if (other->state() == QProcess::Running) {
+            other->terminate();
+            other->waitForFinished();
+        }
     }
-    std::printf("clicks=%d click_median_us=%lld click_p90_us=%lld\n", clicks,
+    std::printf("clicks=%d windows=%d click_median_us=%lld click_p90_us=%lld\n", clicks,
+                static_cast<int>(otherWindows.size()) + 1,
                 static_cast<long long>(median(durationsUs)),
                 static_cast<long long>(percentile90(durationsUs)));
     return allSaved ? 0 : 1;

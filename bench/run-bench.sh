@@ -3,7 +3,13 @@
 # last-crate alert, the cost of a save and of a click, locally and on a GlusterFS volume, and
 # prints the figures as Markdown.
 #
-#   bench/run-bench.sh BIN_DIR [--rounds N] [--warmup N] [--alerts N] [--saves N] [--results FILE]
+#   bench/run-bench.sh BIN_DIR [--rounds N] [--warmup N] [--alerts N] [--saves N] [--clicks N]
+#                      [--results FILE]
+#
+# A count of 0 leaves that part out: --rounds 0 --alerts 0 --saves 0 times the clicks alone. The
+# clicks come 120 ms apart (the pause is not timed), so that the other windows read between them,
+# with one, two and three windows on the file, then alone and beside a second window on GlusterFS:
+# the default 60 clicks take about 45 s in all.
 #
 # BIN_DIR holds the flaschomat_bench_* programs. The start-up programs run round by round, in a
 # rotating order, under one private Xvfb and, where weston starts, on one private headless weston
@@ -18,13 +24,14 @@ export LC_ALL=C # EPOCHREALTIME and printf need "." as the decimal point
 here=$(cd "$(dirname "$0")" && pwd)
 bin_dir=$(cd "${1:?usage: run-bench.sh BIN_DIR [options]}" && pwd)
 shift
-rounds=30 warmup=3 alerts=3 saves=200 results=
+rounds=30 warmup=3 alerts=3 saves=200 clicks=60 results=
 while [ $# -gt 0 ]; do
     case "$1" in
     --rounds) rounds=$2 ;;
     --warmup) warmup=$2 ;;
     --alerts) alerts=$2 ;;
     --saves) saves=$2 ;;
+    --clicks) clicks=$2 ;;
     --results) results=$2 ;;
     *) echo "run-bench: unknown option $1" >&2; exit 2 ;;
     esac
@@ -190,17 +197,23 @@ xvfb_stop
 # the user.
 disk=${BENCH_SAVE_DIR:-/var/tmp}
 save_fs=$(df --output=fstype "$disk" | tail -n 1)
-save_line= click_line= click_beside_line= gluster_lines= gluster_skipped=
+save_line= click_line= click_beside_line= click_beside_two_line= gluster_lines= gluster_skipped=
 if [ "$saves" -gt 0 ]; then
     save_line=$(bench_in "$disk" save "$bin_dir/flaschomat_bench_save" "$saves")
-    click_line=$(bench_in "$disk" click "$bin_dir/flaschomat_bench_click" "$saves")
-    # A second copy of the program on the same file reads the stock anew after each save.
+fi
+if [ "$clicks" -gt 0 ]; then
+    click_line=$(bench_in "$disk" click "$bin_dir/flaschomat_bench_click" "$clicks")
+    # Other copies of the program on the same file read the stock anew after each save, between
+    # the clicks, and take the file's lock to do so.
     click_beside_line=$(QT_QPA_PLATFORM=offscreen bench_in "$disk" "click beside a second window" \
-        "$bin_dir/flaschomat_bench_click" "$saves" "$bin_dir/../flaschomat")
+        "$bin_dir/flaschomat_bench_click" "$clicks" "$bin_dir/../flaschomat" .)
+    click_beside_two_line=$(QT_QPA_PLATFORM=offscreen bench_in "$disk" "click beside two more windows" \
+        "$bin_dir/flaschomat_bench_click" "$clicks" "$bin_dir/../flaschomat" . .)
+    click_load=$(cut -d ' ' -f 1-3 /proc/loadavg)
     # The same on a GlusterFS volume on loopback, as a household's shared folder; where the volume
     # cannot be brought up (no root, FUSE or namespaces), the report says why.
     gluster_status=0
-    gluster_lines=$(bash "$here/gluster-click.sh" "$bin_dir" "$saves" "$disk" 2>"$work/err") ||
+    gluster_lines=$(bash "$here/gluster-click.sh" "$bin_dir" "$clicks" "$disk" 2>"$work/err") ||
         gluster_status=$?
     case "$gluster_status" in
     0) ;;
@@ -223,7 +236,7 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 debian=$(cat /etc/debian_version 2>/dev/null || echo unknown)
 
 report() {
-    echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Debian $debian, Qt $(cat "$work/qt_version");" \
+    echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, Debian $debian, Qt $(cat "$work/qt_version" 2>/dev/null || echo unknown);" \
         "load average $load at the end of the start-up rounds."
     echo
     echo "Start-up under Xvfb, medians of $rounds interleaved rounds (after $warmup for warm-up):"
@@ -290,11 +303,14 @@ report() {
     fi
     if [ -n "$click_line" ]; then
         echo
-        echo "A click from the press to the saved file (lock, read, save), $saves clicks on" \
-            "$save_fs: one window median $(us_as_ms "$(field "$click_line" click_median_us)")" \
-            "(p90 $(us_as_ms "$(field "$click_line" click_p90_us)")); beside a second window" \
-            "on the same file median $(us_as_ms "$(field "$click_beside_line" click_median_us)")" \
-            "(p90 $(us_as_ms "$(field "$click_beside_line" click_p90_us)"))."
+        echo "A click from the press to the saved file (lock, read, save), $clicks clicks 120 ms" \
+            "apart on $save_fs, load average $click_load after them:" \
+            "one window median $(us_as_ms "$(field "$click_line" click_median_us)")" \
+            "(p90 $(us_as_ms "$(field "$click_line" click_p90_us)")); two windows on the same file" \
+            "median $(us_as_ms "$(field "$click_beside_line" click_median_us)")" \
+            "(p90 $(us_as_ms "$(field "$click_beside_line" click_p90_us)")); three windows" \
+            "median $(us_as_ms "$(field "$click_beside_two_line" click_median_us)")" \
+            "(p90 $(us_as_ms "$(field "$click_beside_two_line" click_p90_us)"))."
     fi
     if [ -n "$gluster_lines" ]; then
         local alone beside
@@ -302,7 +318,7 @@ report() {
         beside=$(grep '^beside ' <<<"$gluster_lines")
         echo
         echo "The same click on a GlusterFS volume (FUSE client, brick on $save_fs over loopback)," \
-            "$saves clicks: one window median $(us_as_ms "$(field "$alone" click_median_us)")" \
+            "$clicks clicks: one window median $(us_as_ms "$(field "$alone" click_median_us)")" \
             "(p90 $(us_as_ms "$(field "$alone" click_p90_us)")); beside a second window on the" \
             "volume's other mount median $(us_as_ms "$(field "$beside" click_median_us)")" \
             "(p90 $(us_as_ms "$(field "$beside" click_p90_us)"))."

@@ -5,7 +5,7 @@
 set -euo pipefail
 run_bench=$1 bin_dir=$2
 
-report=$(bash "$run_bench" "$bin_dir" --rounds 1 --warmup 0 --alerts 1 --saves 3)
+report=$(bash "$run_bench" "$bin_dir" --rounds 1 --warmup 0 --alerts 1 --saves 3 --clicks 3)
 echo "$report"
 
 failed=0
@@ -53,7 +53,7 @@ else
 fi
 expect "the ten tones $figure, first tone → warning painted $figure"
 expect "SaveStock with its flushes, 3 saves on .*: median $figure"
-expect "one window median $figure \\(p90 $figure\\); beside a second window on the same file median $figure \\(p90 $figure\\)"
+expect "clicks 120 ms apart on .*: one window median $figure \\(p90 $figure\\); two windows on the same file median $figure \\(p90 $figure\\); three windows median $figure \\(p90 $figure\\)\\.$"
 # The click on a GlusterFS volume, or the reason it was not measured.
 expect "^The same click on a GlusterFS volume .*: one window median $figure \\(p90 $figure\\); beside a second window on the volume's other mount median $figure \\(p90 $figure\\)\\.$|^The click on a GlusterFS volume was not measured: no .+\\.$"
 exit "$failed"
