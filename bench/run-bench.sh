@@ -329,6 +329,20 @@ report() {
 }
 
 report | tee "$work/report"
+# What the results file holds from its first second-level heading on is written by hand, and kept.
 if [ -n "$results" ]; then
-    { echo "# Benchmark results"; echo; echo "Latest run of \`./bench.sh\`:"; echo; cat "$work/report"; } >"$results"
+    notes=
+    [ -f "$results" ] && notes=$(sed -n '/^## /,$p' "$results")
+    {
+        echo "# Benchmark results"
+        echo
+        echo "Latest run of \`./bench.sh\`:"
+        echo
+        cat "$work/report"
+        if [ -n "$notes" ]; then
+            echo
+            printf '%s\n' "$notes"
+        fi
+    } >"$results.new"
+    mv "$results.new" "$results"
 fi
