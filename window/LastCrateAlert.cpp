@@ -11,8 +11,8 @@
 
 namespace {
 
-// Keeps a request to close the window off while it is installed: during the tones the window
-// closes no more than it did while they blocked the event loop.
+// Keeps a request to close the window off while it is installed: the window does not close
+// while its alert's tones play.
 class CloseRefusal : public QObject {
   public:
     explicit CloseRefusal(QWidget& window) : m_window(window) { window.installEventFilter(this); }

@@ -138,8 +138,8 @@ void TForm1::applyDesignLook() {
     m_ui->Button3->setStyle(infoStyle);
 }
 
-// Made last, the panel lies above every other control, and its controls follow "Info" in the tab
-// order, as they did when the panel was part of the window's layout.
+// Made last, the panel lies above every other control; its controls follow "Info" in the tab
+// order, where a keyboard user looks for them after opening it.
 TPanel& TForm1::infoPanel() {
     if (!m_panel) {
         auto* panel = new TPanel(this);
