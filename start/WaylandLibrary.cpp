@@ -1,9 +1,11 @@
 #include "WaylandLibrary.h"
 
-#include <QGuiApplication>
-#include <QtGlobal>
+#ifdef FLASCHOMAT_RASTER_WAYLAND
+#include "RasterWaylandSelection.h"
+#endif
 
-#include <cstring>
+#include <QGuiApplication>
+
 #include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
@@ -13,12 +15,6 @@ namespace {
 // The program's private folder as installed, then beside the program as in the build tree.
 constexpr const char* libraryPlaces[] = {FLASCHOMAT_WAYLAND_LIBRARY_INSTALLED,
                                          FLASCHOMAT_WAYLAND_LIBRARY_NAME};
-
-#ifdef FLASCHOMAT_RASTER_WAYLAND
-constexpr const char* integrationVariable = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
-// The key in rasterwayland/RasterBufferIntegration.json.
-constexpr const char* integrationKey = "flaschomat-raster";
-#endif
 
 // Found from the kernel's name for the running program, which no caller can change (argv[0] can).
 std::string installedLibrary() {
@@ -38,15 +34,9 @@ std::string installedLibrary() {
 
 WaylandLibrary::WaylandLibrary() : m_path(installedLibrary()) {
 #ifdef FLASCHOMAT_RASTER_WAYLAND
-    if (m_path.empty())
-        return;
-    // The integration is built against one Qt release's private layout; under any other, Qt's
-    // own integration stays.
-    if (std::strcmp(qVersion(), FLASCHOMAT_PINNED_QT_VERSION) != 0)
-        return;
-    if (qEnvironmentVariableIsSet(integrationVariable))
-        return;
-    qputenv(integrationVariable, integrationKey);
+    // The library holds the integration; without it, Qt's own is used.
+    if (!m_path.empty())
+        selectRasterWaylandBuffers(FLASCHOMAT_PINNED_QT_VERSION);
 #endif
 }
 

@@ -1,9 +1,5 @@
 #pragma once
 
-// Call before QApplication is made.
-//
-// Qt 6.4's Wayland plug-in asks its OpenGL integration whether it may draw its own title bar,
-// and so loads EGL, the Mesa driver and LLVM (tens of megabytes, and their leaks at exit) for a
-// window that the CPU paints. This selects an integration of the program's own, which uses no
-// OpenGL and lets Qt draw the title bar, unless the user has chosen one.
+// Registers the program's Wayland buffer integration without OpenGL with Qt and selects it (see
+// RasterWaylandSelection.h), for a program that links it in. Call before QApplication is made.
 void preferRasterWaylandBuffers();
