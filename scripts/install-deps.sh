@@ -8,7 +8,7 @@ build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-private-dev qt6-
 run_packages=(qt6-qpa-plugins qt6-translations-l10n qt6-wayland fonts-dejavu-core xvfb xauth imagemagick)
 test_packages=(libgtest-dev locales xdotool x11-utils desktop-file-utils appstream dpkg-dev file lintian
     adwaita-qt6 qt6-gtk-platformtheme weston dbus dbus-daemon at-spi2-core python3-pyatspi orca openbox
-    procps ccache glusterfs-server glusterfs-client x11-xserver-utils)
+    procps ccache glusterfs-server glusterfs-client iproute2 x11-xserver-utils)
 bench_packages=(hyperfine time)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")
