@@ -3,6 +3,7 @@
 #include "DesktopIdentity.h"
 #include "ErrorBox.h"
 #include "ErrorLine.h"
+#include "FontConfigurationPreload.h"
 #include "ProgramRun.h"
 #include "QtTranslations.h"
 #include "SessionEndSaver.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <malloc.h>
 
 namespace {
 
@@ -31,8 +33,12 @@ int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
 
 int runFlaschomatWithin(int& argc, char** argv, StartObserver* observer,
                         std::chrono::milliseconds teardownTimeLimit) {
+    // The program's threads allocate little and seldom: one heap for all of them keeps its memory
+    // small, where glibc would give each thread a heap of its own. Set before any thread starts.
+    mallopt(M_ARENA_MAX, 1);
     // Declared first, so that it watches the destructors of everything below.
     ShutdownDeadline teardownDeadline(teardownTimeLimit);
+    FontConfigurationPreload fontConfiguration;
     WaylandLibrary wayland;
     QApplication Application(argc, argv);
     wayland.loadOnWayland();
@@ -41,6 +47,7 @@ int runFlaschomatWithin(int& argc, char** argv, StartObserver* observer,
     if (observer)
         observer->applicationReady();
 
+    fontConfiguration.wait();
     StockDocument document;
     TForm1 Form1(document);
     const SessionEndSaver saveWhenTheSessionEnds(

@@ -6,9 +6,11 @@
 
 #include <QGuiApplication>
 
+#include <climits>
 #include <dlfcn.h>
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -17,15 +19,22 @@ constexpr const char* libraryPlaces[] = {FLASCHOMAT_WAYLAND_LIBRARY_INSTALLED,
                                          FLASCHOMAT_WAYLAND_LIBRARY_NAME};
 
 // Found from the kernel's name for the running program, which no caller can change (argv[0] can).
+// Plain system calls: std::filesystem would page in a part of the C++ library that nothing else in
+// the start uses.
 std::string installedLibrary() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    char program[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof program)
+        return {};
+    const std::string_view programPath(program, static_cast<std::size_t>(length));
+    const std::size_t slash = programPath.rfind('/');
+    if (slash == std::string_view::npos)
         return {};
     for (const char* place : libraryPlaces) {
-        const std::filesystem::path candidate = program.parent_path() / place;
-        if (std::filesystem::is_regular_file(candidate, error))
-            return candidate.string();
+        const std::string candidate = std::string(programPath.substr(0, slash + 1)) + place;
+        struct stat status {};
+        if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            return candidate;
     }
     return {};
 }
