@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "ErrorLine.h"
 #include "FontConfigurationPreload.h"
+#include "HeldKeysActOnce.h"
 #include "ProgramRun.h"
 #include "QtTranslations.h"
 #include "SessionEndSaver.h"
@@ -48,6 +49,7 @@ int runFlaschomatWithin(int& argc, char** argv, StartObserver* observer,
         observer->applicationReady();
 
     fontConfiguration.wait();
+    makeHeldKeysActOnce(Application);
     StockDocument document;
     TForm1 Form1(document);
     const SessionEndSaver saveWhenTheSessionEnds(

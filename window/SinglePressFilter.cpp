@@ -1,7 +1,5 @@
 #include "SinglePressFilter.h"
 
-#include "DetectableKeyRepeat.h"
-
 #include <QAbstractButton>
 #include <QDialog>
 #include <QKeyEvent>
@@ -31,9 +29,7 @@ bool receivesKeysFirst(const QWidget& widget) {
 
 } // namespace
 
-SinglePressFilter::SinglePressFilter(QObject* parent) : QObject(parent) {
-    askForDetectableKeyRepeat();
-}
+SinglePressFilter::SinglePressFilter(QObject* parent) : QObject(parent) {}
 
 bool SinglePressFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {

@@ -1,5 +1,7 @@
 #include "TonesWithTimeLimit.h"
 
+#include "AlertHoldsInput.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -41,7 +43,8 @@ void startDetached(std::shared_ptr<Player> player, std::span<const Tone> tones) 
 
 } // namespace
 
-TonesWait playTonesWithTimeLimit(std::span<const Tone> tones, std::chrono::milliseconds limit) {
+TonesWait playTonesWithTimeLimit(std::span<const Tone> tones, std::chrono::milliseconds limit,
+                                 const AlertHoldsInput& alert) {
     std::shared_ptr<Player>& latest = latestPlayer();
     if (latest && isPlaying(*latest))
         return TonesWait::playerStuck;
@@ -58,7 +61,7 @@ TonesWait playTonesWithTimeLimit(std::span<const Tone> tones, std::chrono::milli
     });
     // Returns at once, or early, when the application is quitting: QCoreApplication::exit()
     // ends every running loop and any started after it.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    alert.exec(loop);
 
     const std::lock_guard guard(player->lock);
     player->waitingLoop = nullptr;

@@ -2,13 +2,13 @@
 #include "ui_InfoPanel.h"
 #include "ui_Unit1.h"
 
+#include "AlertHoldsInput.h"
 #include "ClientSize.h"
 #include "CountAnnouncer.h"
 #include "HandlerBarrier.h"
 #include "LastCrateAlert.h"
 #include "NetworkFolderPoller.h"
 #include "PngPicture.h"
-#include "SinglePressFilter.h"
 #include "Stock.h"
 #include "StockDocument.h"
 #include "StockFileWatcher.h"
@@ -16,7 +16,6 @@
 #include "WindowAccessibility.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -85,7 +84,6 @@ TForm1::TForm1(StockDocument& document, QWidget* parent)
     // Set before the controls exist, so that they take it over as they are created.
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, false));
     installWindowAccessibility();
-    QCoreApplication::instance()->installEventFilter(new SinglePressFilter(this));
     m_ui->setupUi(this);
     leaveOutOfAccessibleTree(*m_ui->Image1);
     m_countAnnouncer = new CountAnnouncer(this);
@@ -173,13 +171,17 @@ void TForm1::connectButton(QPushButton* button, void (TForm1::*handler)()) {
     connect(button, &QPushButton::clicked, this, [this, handler] {
         // Keys and clicks wait for the warning, which then blocks them; a screen reader's press
         // comes by none of those ways and is dropped here, so that nothing runs inside the alert.
-        if (lastCrateAlertRunning())
+        if (AlertHoldsInput::active())
             return;
         runHandler(this, [this, handler] { (this->*handler)(); });
     });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (AlertHoldsInput::refusesClose(*this)) {
+        event->ignore();
+        return;
+    }
     switch (runCloseHandler(this, [this] { FormClose(); })) {
     case CloseOutcome::closed:
         event->accept();

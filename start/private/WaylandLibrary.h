@@ -6,8 +6,8 @@
 #include <string>
 
 // The program's own Wayland library (its buffer integration without OpenGL and the reads that let
-// Qt 6.4's Wayland plug-in end), loaded only when Qt runs on Wayland: under X11 the program maps
-// no Wayland client library at all.
+// Qt's Wayland plug-in end, each for the Qt releases it is built for), loaded only when Qt runs on
+// Wayland: under X11 the program maps no Wayland client library at all.
 //
 // It is looked for by its full path only, from the program's own: in the program's private library
 // folder as installed, else beside the program as in the build tree; never through a search path
@@ -25,7 +25,8 @@ class WaylandLibrary {
     // After QApplication is made, before a window is shown: loads the library on Wayland.
     void loadOnWayland();
 
-    // finishWaylandReads (WaylandReads.h) when the library is loaded; nothing otherwise.
+    // finishWaylandReads (WaylandReads.h) when the library is loaded and holds it; nothing
+    // otherwise.
     void finishReads(std::chrono::milliseconds limit) const;
 
   private:

@@ -1,7 +1,5 @@
 #include "WaylandLibraryEntry.h"
 
-#include "WaylandReads.h"
-
 #ifdef FLASCHOMAT_RASTER_WAYLAND
 #include <QtPlugin>
 
@@ -10,9 +8,14 @@
 Q_IMPORT_PLUGIN(RasterBufferIntegrationPlugin)
 #endif
 
+#ifdef FLASCHOMAT_WAYLAND_READS
+#include "WaylandReads.h"
+
 #include <chrono>
 
+// Left out for the Qt releases that need no reads; the program then finds no such entry.
 extern "C" __attribute__((visibility("default"))) void
 flaschomatFinishWaylandReads(long long limitMs) noexcept {
     finishWaylandReads(std::chrono::milliseconds(limitMs));
 }
+#endif

@@ -4,9 +4,9 @@
 
 // Call after the event loop has returned, before QApplication is destroyed.
 //
-// Qt 6.4's Wayland plug-in reads the connection on two threads of its own, and the main thread
-// prepares each read of the first one. When Qt stops that thread before it has woken up for a
-// read the main thread prepared, the read is never finished nor cancelled, and the second thread
+// Qt's Wayland plug-in (6.4, and still 6.8) reads the connection on two threads of its own, and
+// the main thread prepares each read of the first one. When Qt stops that thread before it has
+// woken up for a read the main thread prepared, the read is never finished nor cancelled, and the second thread
 // waits for it for ever as soon as the compositor sends anything more (an answer to the window's
 // last requests, a ping): the clean-up never ends. A program whose clean-up is quick, as this
 // one's is, meets that more often on a busy machine.

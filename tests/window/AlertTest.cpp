@@ -1,3 +1,4 @@
+#include "AlertHoldsInput.h"
 #include "FormUnderTest.h"
 #include "HeldTonesPlayer.h"
 #include "LastCrateAlert.h"
@@ -89,7 +90,7 @@ class AlertTest : public QObject {
         QByteArray stockFileDuringWarning;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (!lastCrateAlertRunning())
+            if (!AlertHoldsInput::active())
                 return;
             auto* warning = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!warning && pressedDuringTones)
@@ -190,7 +191,7 @@ class AlertTest : public QObject {
                     QWindowSystemInterface::AsynchronousDelivery>(window, type, Qt::Key_Tab,
                                                                   Qt::NoModifier);
             QTimer::singleShot(300, this, [&] {
-                if (lastCrateAlertRunning())
+                if (AlertHoldsInput::active())
                     focusDuringTones = QApplication::focusWidget();
                 releaseHeldTones();
             });
@@ -213,7 +214,7 @@ class AlertTest : public QObject {
         QTest::mouseClick(&button("Button2"), Qt::LeftButton);
         QVERIFY(Clock::now() - clicked < 1500ms);
         QVERIFY(catcher.boxes().isEmpty());
-        QVERIFY(!lastCrateAlertRunning());
+        QVERIFY(!AlertHoldsInput::active());
         QCOMPARE(readStockFile(), stockBytes({19, 20}));
         // The process ends with the player still held: nothing waits for it.
     }

@@ -1,4 +1,5 @@
 #include "FormUnderTest.h"
+#include "HeldKeysActOnce.h"
 #include "HeldTonesPlayer.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
@@ -38,6 +39,9 @@ class KeyRepeatTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // As the program's start does, once for the application and all its windows.
+    void initTestCase() { makeHeldKeysActOnce(*qApp); }
+
     // The tones are not what these tests are about; the warning follows the take at once.
     void init() {
         m_workingDirectory.emplace();

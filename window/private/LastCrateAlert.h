@@ -28,9 +28,5 @@ inline const QString lastCrateWarning =
 // the event loop runs for everything but the user's input, which waits for the warning, and
 // the window does not close. A sound device that takes more than about two seconds is left
 // behind and the warning shown; when the application quits during the tones, no warning is
-// shown.
+// shown. Input is held back for the whole alert (AlertHoldsInput).
 void runLastCrateAlert(QWidget& window);
-
-// Whether the alert is running: from the tones until the warning has been dismissed. Nothing the
-// user or a screen reader presses may run inside it.
-bool lastCrateAlertRunning();

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <span>
 
+class AlertHoldsInput;
+
 enum class TonesWait {
     ended,       // the tones have been played
     timedOut,    // the sound device took longer than the limit; its player is left behind
@@ -12,8 +14,9 @@ enum class TonesWait {
     interrupted, // the application is quitting
 };
 
-// Plays the tones on a thread of their own and runs the event loop, without the user's input,
-// until they have ended, the time limit has passed or the application quits. The player thread
-// is never waited for: a sound device that hangs (a sound server that stopped, a pipe nobody
-// reads) may keep it for good, and while it does, no further player is started.
-TonesWait playTonesWithTimeLimit(std::span<const Tone> tones, std::chrono::milliseconds limit);
+// Plays the tones on a thread of their own and runs the event loop inside the alert, without the
+// user's input, until they have ended, the time limit has passed or the application quits. The
+// player thread is never waited for: a sound device that hangs (a sound server that stopped, a
+// pipe nobody reads) may keep it for good, and while it does, no further player is started.
+TonesWait playTonesWithTimeLimit(std::span<const Tone> tones, std::chrono::milliseconds limit,
+                                 const AlertHoldsInput& alert);
