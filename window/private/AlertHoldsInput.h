@@ -3,16 +3,9 @@
 class QEventLoop;
 class QWidget;
 
-// Holds the user's input back while the last-crate alert runs, from its tones until its warning
-// has been dismissed: nothing the user or a screen reader presses may act inside the alert. The
-// alert holds one for its length, and whatever input could act through asks it:
-// - the window's buttons drop a press meanwhile; a screen reader's press comes by no input event
-//   and would reach them at once;
-// - the event loop that runs while the tones play handles everything but the user's keys and
-//   clicks, which stay queued and reach the warning once it is up (it blocks the window then);
-// - the alert's window refuses to close while that loop runs; once the warning is up, a close
-//   meets the window as under any modal box.
-// Alerts may nest: input is held until the outermost has ended.
+// Holds the user's input back from the last-crate alert's tones until its warning is dismissed.
+// The buttons drop presses meanwhile (a screen reader's press comes by no input event), the
+// tones' loop leaves keys and clicks queued, and the window stays open while that loop runs.
 class AlertHoldsInput {
   public:
     explicit AlertHoldsInput(const QWidget& window);

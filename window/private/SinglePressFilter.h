@@ -8,17 +8,9 @@
 class QKeyEvent;
 class QWidget;
 
-// One press, one action: a key held down on a button acts once. A keyboard repeats a held key,
-// and Qt marks only some of the repeats: on X11 a repeat comes as one more press without a
-// release before it and without the mark, and Qt's accessibility bridge passes key events on as
-// copies without their timestamp. So a press of a key that is still down counts as a repeat
-// too, whatever the event says of itself. And when the X server's release and the press after it
-// do not reach Qt together, Qt passes them on as a plain release and press; the server gave both
-// the same timestamp, which no real release and new press share. Installed on the application, it
-// watches each key event where it is first delivered, at the focused widget, so that it sees the
-// event once, and a copy from the accessibility bridge instead of the original it stands for.
-// Repeated presses of the keys that press a button are dropped when a button, or a dialog, receives
-// them.
+// One press, one action: a key held down on a button acts once. Qt marks only some of a held
+// key's repeats, so a press of a key that is still down, or one that shares its timestamp with
+// the release before it, counts as a repeat too (see isRepeatedPress).
 class SinglePressFilter : public QObject {
   public:
     explicit SinglePressFilter(QObject* parent = nullptr);
@@ -27,6 +19,9 @@ class SinglePressFilter : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // On X11 a repeat may come as a press without a release before it, or as a release and a press
+    // with the same timestamp, which no real release and new press share; the accessibility
+    // bridge's copies carry no timestamp.
     bool isRepeatedPress(const QKeyEvent& press);
 
     // Keys pressed and not yet released, as Qt::Key values.
