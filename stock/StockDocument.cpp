@@ -1,5 +1,6 @@
 #include "StockDocument.h"
 
+#include "FileError.h"
 #include "SavePolicy.h"
 #include "Stock.h"
 #include "StockFile.h"
@@ -61,7 +62,7 @@ void saveUnderLock(FileSystem& fileSystem, const std::vector<Operation>& actions
     try {
         fileLock.emplace(fileSystem, stockFileName, LockPurpose::write, waitLimit,
                          atEnd ? UnderReaders::replaceOnly : UnderReaders::fail);
-    } catch (const StockIoError& error) {
+    } catch (const FileError& error) {
         // Without a file there is nothing to lock; the save makes it anew.
         if (error.systemError() != ENOENT)
             throw;
@@ -74,6 +75,7 @@ void saveUnderLock(FileSystem& fileSystem, const std::vector<Operation>& actions
             for (const Operation operation : actions)
                 replayed.display = operation(replayed.state);
             result = replayed;
+        } catch (const FileError&) {
         } catch (const StockIoError&) {
         }
     }
@@ -86,21 +88,19 @@ void saveUnderLock(FileSystem& fileSystem, const std::vector<Operation>& actions
     SaveProgress progress;
     try {
         const StockBytes bytes = encodeStock(result->state);
-        asStockStep([&] {
-            if (!fileLock) {
-                saveCarefully(fileSystem, stockFileName, bytes, progress);
-                return;
-            }
+        if (!fileLock) {
+            saveCarefully(fileSystem, stockFileName, bytes, progress);
+        } else {
             // Among readers only a new file renamed into place is safe: bytes written in place
             // would change the file under a reader's lock.
             const InPlace inPlace = fileLock->amongReaders() ? InPlace::refused : InPlace::allowed;
             if (!saveThrough(fileSystem, stockFileName, fileLock->file(), bytes, progress, inPlace))
                 throw stockLockedError();
-        });
-    } catch (const StockIoError& error) {
+        }
+    } catch (const FileError& error) {
         if (!progress.written)
             throw;
-        outcome.afterwards = savedButUnsureError(error);
+        outcome.afterwards = savedButUnsureError(stockErrorFrom(error));
     }
     outcome.saved = result;
 
@@ -127,9 +127,10 @@ struct JobEnd {
     std::exception_ptr failure;
 };
 
+// The document's edge: whatever its jobs do to the file fails here in the stock's terms.
 template <typename Work> void runCatching(JobEnd& end, Work&& work) noexcept {
     try {
-        work();
+        atStockEdge(work);
     } catch (const StockIoError& error) {
         end.error = error;
     } catch (...) {

@@ -31,36 +31,34 @@ double readRecord(FileSystem& fileSystem, int fd) {
 } // namespace
 
 void LoadStock(StockState& state, FileSystem& fileSystem) {
-    asStockStep([&] {
+    atStockEdge([&] {
         struct stat info {};
         if (fileSystem.stat(stockFileName, &info) != 0) {
             if (errno != ENOENT)
                 throwSystemError();
             openByName(fileSystem, stockFileName, O_WRONLY | O_CREAT | O_NOCTTY, 0666).close();
         }
-    });
 
-    // Locked, so that another copy's save is not read half-way.
-    StockFileLock lock(fileSystem, stockFileName, LockPurpose::read);
-    readStock(fileSystem, lock.file(), state);
-    asStockStep([&] { lock.file().close(); });
+        // Locked, so that another copy's save is not read half-way.
+        StockFileLock lock(fileSystem, stockFileName, LockPurpose::read);
+        readStock(fileSystem, lock.file(), state);
+        lock.file().close();
+    });
 }
 
 void readStock(FileSystem& fileSystem, const OpenFile& file, StockState& state) {
-    asStockStep([&] {
-        const auto records = file.status().st_size / static_cast<off_t>(stockRecordBytes);
-        if (records < 1) {
-            state.BottleCount = 0;
-            state.FullCount = 0;
-        } else {
-            state.BottleCount = readRecord(fileSystem, file.fd());
-            state.FullCount = readRecord(fileSystem, file.fd());
-        }
-    });
+    const auto records = file.status().st_size / static_cast<off_t>(stockRecordBytes);
+    if (records < 1) {
+        state.BottleCount = 0;
+        state.FullCount = 0;
+    } else {
+        state.BottleCount = readRecord(fileSystem, file.fd());
+        state.FullCount = readRecord(fileSystem, file.fd());
+    }
 }
 
 void SaveStock(const StockState& state, FileSystem& fileSystem) {
-    asStockStep([&] { saveCarefully(fileSystem, stockFileName, encodeStock(state)); });
+    atStockEdge([&] { saveCarefully(fileSystem, stockFileName, encodeStock(state)); });
 }
 
 void LoadStock(StockState& state) {

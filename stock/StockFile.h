@@ -11,7 +11,8 @@ inline constexpr const char* stockFileName = "daten.dat";
 // is none. Throws StockIoError; fields read before a failure keep their new values.
 void LoadStock(StockState& state);
 void LoadStock(StockState& state, FileSystem& fileSystem);
-// The reading part of LoadStock, on a stock file opened at its start. Throws StockIoError.
+// The reading part of LoadStock, on a stock file opened at its start, for the document's jobs:
+// throws FileError as the file system fails, StockIoError for a file cut short.
 void readStock(FileSystem& fileSystem, const OpenFile& file, StockState& state);
 
 // Writes the two numbers to "daten.dat" as careful editors save (see saveCarefully): the file

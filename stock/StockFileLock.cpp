@@ -76,7 +76,7 @@ void dropClientCopy(FileSystem& fileSystem, const OpenFile& file) {
 
 StockFileLock::StockFileLock(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
                              std::chrono::milliseconds waitLimit, UnderReaders underReaders) {
-    asStockStep([&] { lockWithin(fileSystem, name, purpose, waitLimit, underReaders); });
+    lockWithin(fileSystem, name, purpose, waitLimit, underReaders);
 }
 
 void StockFileLock::lockWithin(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,

@@ -64,3 +64,9 @@ StockIoError errorFromErrno(int systemError) {
     CodeAndText described = describe(systemError);
     return {described.code, described.text, systemError};
 }
+
+StockIoError stockErrorFrom(const FileError& error) {
+    if (dynamic_cast<const NotRegularFileError*>(&error))
+        return notRegularFileError();
+    return errorFromErrno(error.systemError());
+}

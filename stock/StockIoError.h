@@ -36,14 +36,17 @@ StockIoError stockLockedError();
 // The error for a failed system call, from its errno.
 StockIoError errorFromErrno(int systemError);
 
-// Runs a step of the stock file and gives a failure of the careful save underneath the code and
-// the text the user sees.
-template <typename Step> decltype(auto) asStockStep(Step&& step) {
+// The one place where a failed step of the careful save or of the lock, with the system's error
+// number behind it, becomes the stock's error: the code and the text the user sees.
+StockIoError stockErrorFrom(const FileError& error);
+
+// Runs steps at the stock's edge (the stock file's functions, the document's jobs), through which
+// every failure of the file reaches the stock's callers: one that the file system reported
+// leaves it as the stock's error. Inside, the steps let it pass as it is.
+template <typename Steps> decltype(auto) atStockEdge(Steps&& steps) {
     try {
-        return step();
-    } catch (const NotRegularFileError&) {
-        throw notRegularFileError();
+        return steps();
     } catch (const FileError& error) {
-        throw errorFromErrno(error.systemError());
+        throw stockErrorFrom(error);
     }
 }

@@ -5,6 +5,7 @@
 #include "AlertHoldsInput.h"
 #include "ClientSize.h"
 #include "CountAnnouncer.h"
+#include "ErrorBox.h"
 #include "HandlerBarrier.h"
 #include "LastCrateAlert.h"
 #include "NetworkFolderPoller.h"
@@ -20,8 +21,6 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
-
-#include <stdexcept>
 
 namespace {
 
@@ -67,11 +66,6 @@ void setLabelText(QLabel& label, const QString& text) {
 
 QColor toQColor(Colour colour) {
     return QColor(colour.red, colour.green, colour.blue);
-}
-
-void raiseFailure(const StockDisplay& display) {
-    if (display.Failure)
-        throw std::runtime_error(*display.Failure);
 }
 
 } // namespace
@@ -209,7 +203,7 @@ void TForm1::FormCreate() {
         m_ui->Gauge1->setProgress(*display.BarPercent);
     if (display.LabelText)
         setLabelText(*m_ui->Label2, QString::fromStdString(*display.LabelText));
-    raiseFailure(display);
+    showFailure(display);
 }
 
 void TForm1::FormClose() {
@@ -253,11 +247,20 @@ void TForm1::applyCountingResult(const StockDisplay& display) {
     }
     if (display.BarPercent)
         m_ui->Gauge1->setProgress(*display.BarPercent);
-    raiseFailure(display);
+    if (showFailure(display))
+        return;
     if (display.LastCrateAlert)
         runLastCrateAlert(*this);
     if (display.BarColour)
         m_ui->Gauge1->setForeColor(toQColor(*display.BarColour));
+}
+
+// The stock model's failure is part of what it returns: the error box shows it where it stopped
+// the operation, after the items it had set.
+bool TForm1::showFailure(const StockDisplay& display) {
+    if (display.Failure)
+        showErrorBox(this, QString::fromStdString(*display.Failure));
+    return display.Failure.has_value();
 }
 
 // Another copy of the program has saved: the window shows the stock as stored, as it would had it

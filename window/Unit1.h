@@ -42,6 +42,7 @@ class TForm1 : public QWidget {
     void applyDesignLook();
     void showBackgroundPicture();
     void applyCountingResult(const StockDisplay& display);
+    bool showFailure(const StockDisplay& display);
     void showStoredStock();
     void showStockDisplay(const StockDisplay& display);
     void showSaveState();

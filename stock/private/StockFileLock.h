@@ -36,7 +36,7 @@ enum class UnderReaders { fail, replaceOnly };
 // already fails when it is read.
 class StockFileLock {
   public:
-    // Throws StockIoError: the file's own errors ("File not found" when there is none), and
+    // Throws FileError for the file's own errors (ENOENT when there is none), and
     // stockLockedError() when another copy holds the lock past the limit.
     StockFileLock(FileSystem& fileSystem, const std::string& name, LockPurpose purpose,
                   std::chrono::milliseconds waitLimit = stockLockWaitLimit,

@@ -53,4 +53,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, ErrorFromSystem, testing::ValuesIn(errnoCases), [
     return std::string(strerrorname_np(row.param.systemError));
 });
 
+// A failure of the careful save or the lock reaches the user as the stock's error; something other
+// than a regular file under the name has a text of its own.
+TEST(ErrorFromFileError, HasTheCodeAndTextTheUserSees) {
+    const StockIoError denied = stockErrorFrom(FileError(EACCES));
+    EXPECT_EQ(denied.code(), 5);
+    EXPECT_STREQ(denied.what(), "File access denied");
+    EXPECT_EQ(denied.systemError(), EACCES);
+
+    const StockIoError notRegular = stockErrorFrom(NotRegularFileError());
+    EXPECT_EQ(notRegular.code(), notRegularFileCode);
+    EXPECT_STREQ(notRegular.what(), "Not a regular file");
+    EXPECT_EQ(notRegular.systemError(), ENODEV);
+}
+
 } // namespace
