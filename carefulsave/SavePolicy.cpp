@@ -155,26 +155,26 @@ std::optional<OpenFile> openUnderName(FileSystem& fileSystem, const std::string&
     }
 }
 
-} // namespace
-
-void saveCarefully(FileSystem& fileSystem, const std::string& name,
-                   std::span<const unsigned char> bytes) {
-    SaveProgress progress;
-    saveCarefully(fileSystem, name, bytes, progress);
-}
-
-void saveCarefully(FileSystem& fileSystem, const std::string& name,
-                   std::span<const unsigned char> bytes, SaveProgress& progress) {
-    std::optional<OpenFile> existing = openUnderName(fileSystem, name);
-    if (!existing) {
-        createAnew(fileSystem, name, bytes, progress);
-        return;
+// Runs the save. Once it has taken effect, whatever fails after it, it has shown that saving
+// works here: then what a save killed half-way in an earlier run left behind goes.
+template <typename Save>
+bool thenTidyUp(FileSystem& fileSystem, const std::string& name, const SaveProgress& progress,
+                Save save) {
+    bool saved = false;
+    try {
+        saved = save();
+    } catch (const FileError&) {
+        if (progress.written)
+            removeStaleTemporaryFilesOnce(fileSystem, name);
+        throw;
     }
-    saveThrough(fileSystem, name, *existing, bytes, progress);
+    if (progress.written)
+        removeStaleTemporaryFilesOnce(fileSystem, name);
+    return saved;
 }
 
-bool saveThrough(FileSystem& fileSystem, const std::string& name, OpenFile& file,
-                 std::span<const unsigned char> bytes, SaveProgress& progress, InPlace inPlace) {
+bool saveOpened(FileSystem& fileSystem, const std::string& name, OpenFile& file,
+                std::span<const unsigned char> bytes, SaveProgress& progress, InPlace inPlace) {
     const struct stat opened = file.status();
     if (!S_ISREG(opened.st_mode))
         throw NotRegularFileError();
@@ -187,4 +187,30 @@ bool saveThrough(FileSystem& fileSystem, const std::string& name, OpenFile& file
         return false;
     rewriteInPlace(file, bytes, progress);
     return true;
+}
+
+} // namespace
+
+void saveCarefully(FileSystem& fileSystem, const std::string& name,
+                   std::span<const unsigned char> bytes) {
+    SaveProgress progress;
+    saveCarefully(fileSystem, name, bytes, progress);
+}
+
+void saveCarefully(FileSystem& fileSystem, const std::string& name,
+                   std::span<const unsigned char> bytes, SaveProgress& progress) {
+    std::optional<OpenFile> existing = openUnderName(fileSystem, name);
+    thenTidyUp(fileSystem, name, progress, [&] {
+        if (!existing) {
+            createAnew(fileSystem, name, bytes, progress);
+            return true;
+        }
+        return saveOpened(fileSystem, name, *existing, bytes, progress, InPlace::allowed);
+    });
+}
+
+bool saveThrough(FileSystem& fileSystem, const std::string& name, OpenFile& file,
+                 std::span<const unsigned char> bytes, SaveProgress& progress, InPlace inPlace) {
+    return thenTidyUp(fileSystem, name, progress,
+                      [&] { return saveOpened(fileSystem, name, file, bytes, progress, inPlace); });
 }

@@ -22,6 +22,9 @@
 //   or one that cannot be renamed over (a file mounted onto the name).
 // - A missing file is made anew through a new file renamed into place.
 //
+// The first save of a run that takes effect in a directory also removes what a save killed
+// half-way left there: new files beside the name that no save holds any more.
+//
 // Throws FileError; the file then holds its old bytes or, when the in-place rewrite failed
 // part way, as many of the new ones as were written.
 void saveCarefully(FileSystem& fileSystem, const std::string& name,

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sys/file.h>
 
 namespace {
@@ -135,4 +138,24 @@ void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& target
         if (isTemporaryFileName(name, target))
             removeIfStale(fileSystem, name);
     }
+}
+
+void removeStaleTemporaryFilesOnce(FileSystem& fileSystem, const std::string& target) {
+    // A directory is known by its path, which the program does not change while it runs.
+    std::error_code error;
+    const std::string place = (std::filesystem::current_path(error) / target).string();
+    if (error)
+        return;
+    struct Done {
+        std::mutex lock;
+        std::set<std::string> places;
+    };
+    // Never destroyed: a save stuck in the kernel may end on its own thread after main() has.
+    static Done* const done = new Done;
+    {
+        const std::lock_guard held(done->lock);
+        if (!done->places.insert(place).second)
+            return;
+    }
+    removeStaleTemporaryFiles(fileSystem, target);
 }

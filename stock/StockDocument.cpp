@@ -7,7 +7,6 @@
 #include "StockFileLock.h"
 #include "StockFormat.h"
 #include "StockIoError.h"
-#include "TemporaryFile.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -57,7 +56,7 @@ struct SaveOutcome {
 // none is ever applied twice.
 void saveUnderLock(FileSystem& fileSystem, const std::vector<Operation>& actions,
                    const Saved& shown, std::chrono::milliseconds waitLimit, bool atEnd,
-                   bool& tidiedUp, SaveOutcome& outcome) {
+                   SaveOutcome& outcome) {
     std::optional<StockFileLock> fileLock;
     try {
         fileLock.emplace(fileSystem, stockFileName, LockPurpose::write, waitLimit,
@@ -103,19 +102,6 @@ void saveUnderLock(FileSystem& fileSystem, const std::vector<Operation>& actions
         outcome.afterwards = savedButUnsureError(stockErrorFrom(error));
     }
     outcome.saved = result;
-
-    // What a save killed half-way in an earlier run left behind; this one has just shown that
-    // saving works here. Once a run is enough: the directory may be a large home directory, and
-    // the program saves after every click.
-    if (!tidiedUp) {
-        tidiedUp = true;
-        try {
-            removeStaleTemporaryFiles(fileSystem, stockFileName);
-        } catch (const StockIoError& error) {
-            if (!outcome.afterwards)
-                outcome.afterwards = error;
-        }
-    }
 }
 
 // A job's end as its caller sees it.
@@ -175,9 +161,6 @@ struct StockDocument::Shared {
     bool busy = false;         // a job waits or runs
     bool stopping = false;
 
-    // The file thread's own.
-    bool tidiedUp = false;
-
     using Lock = std::unique_lock<std::mutex>;
 
     // Hands a job to the file thread. `work` runs without the lock and must not throw; `settle`
@@ -234,8 +217,7 @@ struct StockDocument::Shared {
             held,
             [this, outcome, actions = unsaved, fallback, waitLimit, atEnd](JobEnd& jobEnd) {
                 runCatching(jobEnd, [&] {
-                    saveUnderLock(fileSystem, actions, fallback, waitLimit, atEnd, tidiedUp,
-                                  *outcome);
+                    saveUnderLock(fileSystem, actions, fallback, waitLimit, atEnd, *outcome);
                 });
             },
             [this, outcome, carried](JobEnd& jobEnd) {

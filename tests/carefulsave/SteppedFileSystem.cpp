@@ -125,3 +125,8 @@ bool SwitchedFileSystem::beforeStep() {
     errno = m_error;
     return false;
 }
+
+int ListingCounter::listDirectory(const char* path, std::vector<std::string>& names) {
+    ++listings;
+    return SteppedFileSystem::listDirectory(path, names);
+}

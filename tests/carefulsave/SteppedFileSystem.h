@@ -70,3 +70,10 @@ class SwitchedFileSystem final : public SteppedFileSystem {
 
     int m_error = 0;
 };
+
+// Counts how often a directory is read, to show when saves tidy up.
+class ListingCounter final : public SteppedFileSystem {
+  public:
+    int listDirectory(const char* path, std::vector<std::string>& names) override;
+    int listings = 0;
+};

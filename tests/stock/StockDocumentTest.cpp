@@ -75,16 +75,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, AfterAFailedLoad, testing::ValuesIn(failedLoads),
 
 using Document = InTemporaryDirectory;
 
-// Counts how often the directory is read, to show when the document tidies up.
-class ListingCounter final : public SteppedFileSystem {
-  public:
-    int listDirectory(const char* path, std::vector<std::string>& names) override {
-        ++listings;
-        return SteppedFileSystem::listDirectory(path, names);
-    }
-    int listings = 0;
-};
-
 // Temporary files a killed save left behind are tidied up by the first save of a run, and not
 // again with every click: the stock may live in a large home directory.
 TEST_F(Document, TidiesUpOnceARun) {

@@ -38,3 +38,8 @@ class TemporaryFile {
 // Removes the temporary files that a save killed half-way left beside the target: those that
 // nobody holds locked. Best effort: whatever cannot be removed stays, and nothing is reported.
 void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& target);
+
+// The same, but only the first time it is asked for the target in the current directory within
+// this process: the directory may be a large home directory, and the program saves after every
+// click, while a killed save can only have been one of an earlier run.
+void removeStaleTemporaryFilesOnce(FileSystem& fileSystem, const std::string& target);
