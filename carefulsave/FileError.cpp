@@ -11,3 +11,5 @@ FileError::FileError(int systemError)
 
 // The nearest errno; callers that tell the user catch the class, not the number.
 NotRegularFileError::NotRegularFileError() : FileError(ENODEV) {}
+
+FileLockedError::FileLockedError() : FileError(EWOULDBLOCK) {}

@@ -20,3 +20,9 @@ class NotRegularFileError : public FileError {
   public:
     NotRegularFileError();
 };
+
+// Another program held the file locked for longer than the caller would wait.
+class FileLockedError : public FileError {
+  public:
+    FileLockedError();
+};

@@ -72,6 +72,12 @@ bool stillTheLinkTo(FileSystem& fileSystem, int folder, const std::string& name,
 
 namespace {
 
+// In a folder that others than the user may write (group- or world-writable, sticky or not), a
+// link under the name is followed only when the user or the folder's owner made it: the kernel's
+// own protected_symlinks rule, applied whatever the sysctl says and in every such folder. A link
+// swapped in between the look and the open is caught as well: the link is held while its owner
+// and text are read, its text is opened rather than the name, and the name must still be that
+// link afterwards.
 OpenFile openIn(FileSystem& fileSystem, const OpenFile& folder, const std::string& name, int flags,
                 mode_t mode) {
     const struct stat folderInfo = folder.status();
@@ -123,6 +129,7 @@ OpenFile openByName(FileSystem& fileSystem, const std::string& name, int flags, 
     OpenFile folder(fileSystem, ".", O_PATH | O_DIRECTORY);
     std::optional<OpenFile> file;
     try {
+        // The open never blocks, on a pipe without a reader say.
         file.emplace(openIn(fileSystem, folder, name, flags | O_NONBLOCK, mode));
     } catch (const FileError&) {
         // A missing file is no failure to callers that then make it; a failed close is.

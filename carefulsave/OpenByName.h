@@ -5,16 +5,8 @@
 
 #include <string>
 
-// Opens the file under a name in the current directory, following a symbolic link as the kernel
-// does, with one rule more in a folder that others than the user may write (group- or
-// world-writable, sticky or not): a link under the name is followed only when the user or the
-// folder's owner made it. That is the kernel's own protected_symlinks rule, applied whatever the
-// sysctl says and in every such folder, so that nobody else can make the program read or write
-// another file. A link by anyone else fails with EACCES ("File access denied"); a link swapped in
-// between the look and the open is caught as well: the link is held while its owner and text are
-// read, its text is opened rather than the name, and the name must still be that link afterwards.
-//
-// Only a regular file is opened: anything else under the name, or at the end of the user's own
-// link, throws NotRegularFileError without a byte read or written. The open never blocks (a pipe
-// without a reader). Throws FileError.
+// Opens the regular file under a name in the current directory, following links as the kernel
+// does but, in a folder others may write, only those the user or the folder's owner made: nobody
+// else can make the program read or write another file. Throws FileError (EACCES for anyone
+// else's link, NotRegularFileError for anything but a regular file, with no byte read or written).
 OpenFile openByName(FileSystem& fileSystem, const std::string& name, int flags, mode_t mode = 0);

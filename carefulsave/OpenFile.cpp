@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 void throwSystemError() {
@@ -42,7 +43,7 @@ struct stat OpenFile::status() const {
 void OpenFile::writeAll(std::span<const unsigned char> bytes) {
     while (!bytes.empty()) {
         const ssize_t written =
-            retryOnInterrupt([&] { return m_fileSystem.write(m_fd, bytes.data(), bytes.size()); });
+            TEMP_FAILURE_RETRY(m_fileSystem.write(m_fd, bytes.data(), bytes.size()));
         if (written < 0)
             throwSystemError();
         if (written == 0)

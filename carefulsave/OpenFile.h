@@ -11,15 +11,6 @@
 // Throws the FileError for the system call that has just failed, from errno.
 [[noreturn]] void throwSystemError();
 
-// Makes the system call again as long as a signal interrupts it (-1 with EINTR).
-template <typename Call> auto retryOnInterrupt(Call call) {
-    for (;;) {
-        const auto result = call();
-        if (result >= 0 || errno != EINTR)
-            return result;
-    }
-}
-
 // An open descriptor that is closed on every way out. close() reports a failed close; the
 // destructor only runs when an error is already on its way.
 class OpenFile {

@@ -34,14 +34,15 @@ bool sameNumbers(const StockState& a, const StockState& b) {
     return encodeStock(a) == encodeStock(b);
 }
 
-struct Saved {
+// A stock and what the window shows of it.
+struct ShownStock {
     StockState state;
     StockDisplay display; // of the last action replayed
 };
 
 struct SaveOutcome {
     // Set as soon as the save has taken effect, whatever fails after it.
-    std::optional<Saved> saved;
+    std::optional<ShownStock> saved;
     // A failure after the save took effect: the actions are saved all the same.
     std::optional<StockIoError> afterwards;
 };
@@ -54,23 +55,23 @@ struct SaveOutcome {
 // The file is opened once: the lock, the read and the save all go through that descriptor. The
 // actions count as saved as soon as the save has taken effect, whatever fails after it, so that
 // none is ever applied twice.
-void saveUnderLock(FileSystem& fileSystem, const std::vector<Operation>& actions,
-                   const Saved& shown, std::chrono::milliseconds waitLimit, bool atEnd,
-                   SaveOutcome& outcome) {
-    std::optional<StockFileLock> fileLock;
+void saveUnderFileLock(FileSystem& fileSystem, const std::vector<Operation>& actions,
+                       const ShownStock& shown, std::chrono::milliseconds waitLimit, bool atEnd,
+                       SaveOutcome& outcome) {
+    std::optional<LockedFile> lockedFile;
     try {
-        fileLock.emplace(fileSystem, stockFileName, LockPurpose::write, waitLimit,
-                         atEnd ? UnderReaders::replaceOnly : UnderReaders::fail);
+        lockedFile.emplace(lockStockFile(fileSystem, LockPurpose::write, waitLimit,
+                                         atEnd ? UnderReaders::replaceOnly : UnderReaders::fail));
     } catch (const FileError& error) {
         // Without a file there is nothing to lock; the save makes it anew.
         if (error.systemError() != ENOENT)
             throw;
     }
-    std::optional<Saved> result;
-    if (fileLock) {
+    std::optional<ShownStock> result;
+    if (lockedFile) {
         try {
-            Saved replayed{{}, {}};
-            readStock(fileSystem, fileLock->file(), replayed.state);
+            ShownStock replayed{{}, {}};
+            readStock(fileSystem, lockedFile->file(), replayed.state);
             for (const Operation operation : actions)
                 replayed.display = operation(replayed.state);
             result = replayed;
@@ -87,13 +88,15 @@ void saveUnderLock(FileSystem& fileSystem, const std::vector<Operation>& actions
     SaveProgress progress;
     try {
         const StockBytes bytes = encodeStock(result->state);
-        if (!fileLock) {
+        if (!lockedFile) {
             saveCarefully(fileSystem, stockFileName, bytes, progress);
         } else {
             // Among readers only a new file renamed into place is safe: bytes written in place
             // would change the file under a reader's lock.
-            const InPlace inPlace = fileLock->amongReaders() ? InPlace::refused : InPlace::allowed;
-            if (!saveThrough(fileSystem, stockFileName, fileLock->file(), bytes, progress, inPlace))
+            const InPlace inPlace =
+                lockedFile->amongReaders() ? InPlace::refused : InPlace::allowed;
+            if (!saveThrough(fileSystem, stockFileName, lockedFile->file(), bytes, progress,
+                             inPlace))
                 throw stockLockedError();
         }
     } catch (const FileError& error) {
@@ -147,31 +150,31 @@ struct StockDocument::Shared {
     explicit Shared(FileSystem& system) : fileSystem(system) {}
 
     FileSystem& fileSystem;
-    std::mutex lock;
+    std::mutex mutex;
     std::condition_variable changed;
 
-    // Guarded by `lock`.
+    // Guarded by `mutex`.
     StockState state; // as shown
     std::vector<Operation> unsaved;
     // Written by a save whose caller gave up waiting; not shown yet.
     std::optional<StockState> savedLate;
-    bool loadedWhole = false;
+    bool loadSucceeded = false;
     bool discarded = false;
     std::function<void()> job; // waiting for the thread
     bool busy = false;         // a job waits or runs
     bool stopping = false;
 
-    using Lock = std::unique_lock<std::mutex>;
+    using MutexLock = std::unique_lock<std::mutex>;
 
-    // Hands a job to the file thread. `work` runs without the lock and must not throw; `settle`
+    // Hands a job to the file thread. `work` runs without the mutex and must not throw; `settle`
     // then runs under it, before the caller hears that the job is done.
-    std::shared_ptr<JobEnd> submit(const Lock&, std::function<void(JobEnd&)> work,
+    std::shared_ptr<JobEnd> submit(const MutexLock&, std::function<void(JobEnd&)> work,
                                    std::function<void(JobEnd&)> settle) {
         auto end = std::make_shared<JobEnd>();
         job = [this, end, work = std::move(work), settle = std::move(settle)] {
             work(*end);
             {
-                const std::lock_guard guard(lock);
+                const std::lock_guard guard(mutex);
                 settle(*end);
                 end->done = true;
                 busy = false;
@@ -184,14 +187,14 @@ struct StockDocument::Shared {
     }
 
     // Whether the job ended within the limit; if not, the caller leaves it to settle alone.
-    bool waitFor(Lock& held, JobEnd& end, std::chrono::milliseconds limit) {
+    bool waitFor(MutexLock& held, JobEnd& end, std::chrono::milliseconds limit) {
         if (changed.wait_for(held, limit, [&] { return end.done; }))
             return true;
         end.abandoned = true;
         return false;
     }
 
-    bool waitUntilIdle(Lock& held, std::chrono::milliseconds limit) {
+    bool waitUntilIdle(MutexLock& held, std::chrono::milliseconds limit) {
         return changed.wait_for(held, limit, [&] { return !busy; });
     }
 
@@ -209,15 +212,15 @@ struct StockDocument::Shared {
 
     // A save of every unsaved action. The fallback is what is written when the file cannot be
     // read: the stock shown.
-    SaveJob submitSave(const Lock& held, const Saved& fallback, std::chrono::milliseconds waitLimit,
-                       bool atEnd) {
+    SaveJob submitSave(const MutexLock& held, const ShownStock& fallback,
+                       std::chrono::milliseconds waitLimit, bool atEnd) {
         auto outcome = std::make_shared<SaveOutcome>();
         const std::size_t carried = unsaved.size();
         auto end = submit(
             held,
             [this, outcome, actions = unsaved, fallback, waitLimit, atEnd](JobEnd& jobEnd) {
                 runCatching(jobEnd, [&] {
-                    saveUnderLock(fileSystem, actions, fallback, waitLimit, atEnd, *outcome);
+                    saveUnderFileLock(fileSystem, actions, fallback, waitLimit, atEnd, *outcome);
                 });
             },
             [this, outcome, carried](JobEnd& jobEnd) {
@@ -239,9 +242,9 @@ struct StockDocument::Shared {
 
     // For the ways the program ends.
     void saveAtEnd(bool forClose) {
-        Lock held(lock);
+        MutexLock held(mutex);
         const auto nothingToSave = [&] {
-            return discarded || (unsaved.empty() && !(forClose && loadedWhole));
+            return discarded || (unsaved.empty() && !(forClose && loadSucceeded));
         };
         if (nothingToSave())
             return;
@@ -250,7 +253,7 @@ struct StockDocument::Shared {
         if (nothingToSave())
             return;
         const SaveJob save = submitSave(held, {state, {}}, stockLockWaitLimit, true);
-        // Among readers the lock waits twice its limit (see StockFileLock).
+        // Among readers the lock waits twice its limit (see LockedFile).
         if (!waitFor(held, *save.end, 2 * stockLockWaitLimit + fileStepsLimit))
             throw stockLockedError();
         if (save.outcome->saved)
@@ -264,7 +267,7 @@ struct StockDocument::Shared {
 StockDocument::StockDocument(FileSystem& fileSystem)
     : m_shared(std::make_shared<Shared>(fileSystem)) {
     m_worker = std::thread([shared = m_shared] {
-        Shared::Lock held(shared->lock);
+        Shared::MutexLock held(shared->mutex);
         for (;;) {
             shared->changed.wait(held, [&] { return shared->job || shared->stopping; });
             if (!shared->job)
@@ -280,7 +283,7 @@ StockDocument::StockDocument(FileSystem& fileSystem)
 StockDocument::~StockDocument() {
     bool idle = false;
     {
-        Shared::Lock held(m_shared->lock);
+        Shared::MutexLock held(m_shared->mutex);
         m_shared->stopping = true;
         m_shared->changed.notify_all();
         // A slow save is let finish, as a click would wait for it.
@@ -296,10 +299,10 @@ StockDocument::~StockDocument() {
 
 void StockDocument::load() {
     Shared& shared = *m_shared;
-    Shared::Lock held(shared.lock);
+    Shared::MutexLock held(shared.mutex);
     if (!shared.waitUntilIdle(held, stockLockWaitLimit))
         throw stockLockedError();
-    shared.loadedWhole = false;
+    shared.loadSucceeded = false;
     auto read = std::make_shared<StockState>(shared.state);
     const auto end = shared.submit(
         held,
@@ -312,20 +315,20 @@ void StockDocument::load() {
         throw stockLockedError();
     shared.state = *read;
     raise(*end);
-    shared.loadedWhole = true;
+    shared.loadSucceeded = true;
     shared.unsaved.clear();
     shared.savedLate.reset();
 }
 
 StockDisplay StockDocument::startupDisplay() const {
-    const std::lock_guard held(m_shared->lock);
+    const std::lock_guard held(m_shared->mutex);
     return StartupDisplay(m_shared->state);
 }
 
 StockDisplay StockDocument::change(Operation operation) {
     Shared& shared = *m_shared;
-    Shared::Lock held(shared.lock);
-    Saved shown{shared.state, {}};
+    Shared::MutexLock held(shared.mutex);
+    ShownStock shown{shared.state, {}};
     shown.display = operation(shown.state);
     shared.unsaved.push_back(operation);
     // While an earlier save waits for the file system, this action waits with the others for
@@ -350,7 +353,7 @@ StockDisplay StockDocument::change(Operation operation) {
 
 std::optional<StockDisplay> StockDocument::refresh() {
     Shared& shared = *m_shared;
-    Shared::Lock held(shared.lock);
+    Shared::MutexLock held(shared.mutex);
     if (shared.busy)
         return std::nullopt;
     auto stored = std::make_shared<StockState>();
@@ -358,9 +361,9 @@ std::optional<StockDisplay> StockDocument::refresh() {
         held,
         [&fileSystem = shared.fileSystem, stored](JobEnd& jobEnd) {
             runCatching(jobEnd, [&] {
-                StockFileLock fileLock(fileSystem, stockFileName, LockPurpose::read,
-                                       refreshLockWaitLimit);
-                readStock(fileSystem, fileLock.file(), *stored);
+                LockedFile lockedFile =
+                    lockStockFile(fileSystem, LockPurpose::read, refreshLockWaitLimit);
+                readStock(fileSystem, lockedFile.file(), *stored);
             });
         },
         [](JobEnd&) {});
@@ -386,14 +389,14 @@ void StockDocument::saveForClose() {
 }
 
 void StockDocument::discardChanges() {
-    const std::lock_guard held(m_shared->lock);
+    const std::lock_guard held(m_shared->mutex);
     m_shared->discarded = true;
 }
 
 StockDocument::Retry StockDocument::retrySave() noexcept {
     try {
         Shared& shared = *m_shared;
-        Shared::Lock held(shared.lock);
+        Shared::MutexLock held(shared.mutex);
         if (shared.discarded || shared.busy)
             return {};
         const StockState shown = shared.state;
@@ -420,11 +423,11 @@ StockDocument::Retry StockDocument::retrySave() noexcept {
 }
 
 bool StockDocument::hasUnsavedChanges() const {
-    const std::lock_guard held(m_shared->lock);
+    const std::lock_guard held(m_shared->mutex);
     return !m_shared->unsaved.empty();
 }
 
 StockState StockDocument::state() const {
-    const std::lock_guard held(m_shared->lock);
+    const std::lock_guard held(m_shared->mutex);
     return m_shared->state;
 }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,8 +18,8 @@ double readRecord(FileSystem& fileSystem, int fd) {
     StockRecord record{};
     std::size_t done = 0;
     while (done < record.size()) {
-        const ssize_t got = retryOnInterrupt(
-            [&] { return fileSystem.read(fd, record.data() + done, record.size() - done); });
+        const ssize_t got =
+            TEMP_FAILURE_RETRY(fileSystem.read(fd, record.data() + done, record.size() - done));
         if (got < 0)
             throwSystemError();
         if (got == 0)
@@ -40,9 +41,9 @@ void LoadStock(StockState& state, FileSystem& fileSystem) {
         }
 
         // Locked, so that another copy's save is not read half-way.
-        StockFileLock lock(fileSystem, stockFileName, LockPurpose::read);
-        readStock(fileSystem, lock.file(), state);
-        lock.file().close();
+        LockedFile locked = lockStockFile(fileSystem, LockPurpose::read);
+        readStock(fileSystem, locked.file(), state);
+        locked.file().close();
     });
 }
 

@@ -66,6 +66,8 @@ StockIoError errorFromErrno(int systemError) {
 }
 
 StockIoError stockErrorFrom(const FileError& error) {
+    if (dynamic_cast<const FileLockedError*>(&error))
+        return stockLockedError();
     if (dynamic_cast<const NotRegularFileError*>(&error))
         return notRegularFileError();
     return errorFromErrno(error.systemError());

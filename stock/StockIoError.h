@@ -37,7 +37,8 @@ StockIoError stockLockedError();
 StockIoError errorFromErrno(int systemError);
 
 // The one place where a failed step of the careful save or of the lock, with the system's error
-// number behind it, becomes the stock's error: the code and the text the user sees.
+// number behind it, becomes the stock's error: the code and the text the user sees. A lock held
+// past its limit becomes stockLockedError().
 StockIoError stockErrorFrom(const FileError& error);
 
 // Runs steps at the stock's edge (the stock file's functions, the document's jobs), through which

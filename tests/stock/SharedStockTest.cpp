@@ -145,8 +145,7 @@ TEST_F(SharedStock, AFileThatCannotBeReadTakesTheStockShown) {
 TEST_F(SharedStock, AChangeWaitsForAShortLock) {
     writeStockRecords(stockFileName, {20, 20});
     auto documents = open(1);
-    auto held =
-        std::make_unique<StockFileLock>(systemFileSystem(), stockFileName, LockPurpose::write);
+    auto held = std::make_unique<LockedFile>(lockStockFile(systemFileSystem(), LockPurpose::write));
     std::thread release([&held] {
         std::this_thread::sleep_for(200ms);
         held.reset();
@@ -164,7 +163,7 @@ TEST_F(SharedStock, ALockThatIsNeverReleasedLeavesTheClickUnsaved) {
     writeStockRecords(stockFileName, {20, 20});
     auto documents = open(2);
     {
-        const StockFileLock held(systemFileSystem(), stockFileName, LockPurpose::write);
+        const LockedFile held = lockStockFile(systemFileSystem(), LockPurpose::write);
         const StockDisplay display = documents[0]->change(BuyCrate);
         EXPECT_EQ(display.LabelText, "Noch 40 Flaschen");
         EXPECT_TRUE(documents[0]->hasUnsavedChanges());
@@ -394,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReaderHoldingALock, testing::ValuesIn(readerCases
 TEST_F(SharedStock, AWriterIsNeverSavedAround) {
     writeStockRecords(stockFileName, {20, 20});
     auto documents = open(1);
-    const StockFileLock held(systemFileSystem(), stockFileName, LockPurpose::write);
+    const LockedFile held = lockStockFile(systemFileSystem(), LockPurpose::write);
     const auto start = std::chrono::steady_clock::now();
     documents[0]->change(TakeBottle);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
@@ -440,7 +439,7 @@ TEST_F(SharedStock, ARefreshReplaysTheUnsavedClicks) {
     writeStockRecords(stockFileName, {30, 40});
     auto documents = open(2);
     {
-        const StockFileLock held(systemFileSystem(), stockFileName, LockPurpose::write);
+        const LockedFile held = lockStockFile(systemFileSystem(), LockPurpose::write);
         documents[0]->change(TakeBottle);
     }
     ASSERT_TRUE(documents[0]->hasUnsavedChanges());
@@ -457,7 +456,7 @@ TEST_F(SharedStock, ACloseAfterAFailedLoadNamesTheLock) {
     writeFileBytes(stockFileName, cut(encodeRecords({30, 40}), 12));
     StockDocument document;
     EXPECT_THROW(document.load(), StockIoError);
-    const StockFileLock held(systemFileSystem(), stockFileName, LockPurpose::write);
+    const LockedFile held = lockStockFile(systemFileSystem(), LockPurpose::write);
     document.change(TakeBottle);
     try {
         document.saveForClose();

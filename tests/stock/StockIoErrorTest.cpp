@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ErrorFromSystem, testing::ValuesIn(errnoCases), [
 });
 
 // A failure of the careful save or the lock reaches the user as the stock's error; something other
-// than a regular file under the name has a text of its own.
+// than a regular file under the name, and a lock held past the limit, have texts of their own.
 TEST(ErrorFromFileError, HasTheCodeAndTextTheUserSees) {
     const StockIoError denied = stockErrorFrom(FileError(EACCES));
     EXPECT_EQ(denied.code(), 5);
@@ -65,6 +65,11 @@ TEST(ErrorFromFileError, HasTheCodeAndTextTheUserSees) {
     EXPECT_EQ(notRegular.code(), notRegularFileCode);
     EXPECT_STREQ(notRegular.what(), "Not a regular file");
     EXPECT_EQ(notRegular.systemError(), ENODEV);
+
+    const StockIoError locked = stockErrorFrom(FileLockedError());
+    EXPECT_EQ(locked.code(), EWOULDBLOCK);
+    EXPECT_STREQ(locked.what(), "File locked by another program");
+    EXPECT_EQ(locked.systemError(), EWOULDBLOCK);
 }
 
 } // namespace
