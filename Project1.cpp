@@ -1,4 +1,4 @@
-#include "ProgramStart.h"
+#include "start/ProgramStart.h"
 
 int main(int argc, char* argv[]) {
     return runFlaschomat(argc, argv);

@@ -1,6 +1,6 @@
 #include "AlertCalls.h"
 
-#include "Tones.h"
+#include "media/Tones.h"
 
 TimedCall playTonesTime;
 

@@ -2,11 +2,11 @@
 // plays the ten tones, then the warning appears. Each run starts a new window on a stock of
 // (20, 20) in the current directory; the warning is dismissed as soon as it has been painted.
 #include "AlertCalls.h"
-#include "DesktopIdentity.h"
+#include "start/DesktopIdentity.h"
 #include "Median.h"
-#include "StockDocument.h"
-#include "StockFile.h"
-#include "Unit1.h"
+#include "stock/StockDocument.h"
+#include "stock/StockFile.h"
+#include "window/Unit1.h"
 #include "WallClock.h"
 
 #include <QApplication>

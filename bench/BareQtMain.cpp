@@ -5,7 +5,7 @@
 #include "WallClock.h"
 
 #ifdef FLASCHOMAT_RASTER_WAYLAND
-#include "RasterWaylandBuffers.h"
+#include "start/rasterwayland/RasterWaylandBuffers.h"
 #endif
 
 #include <QApplication>

@@ -10,9 +10,9 @@
 // The clicks come a user's pace apart, so that the other windows read between them and a click
 // may meet their lock, as a user's would; the pause is not timed.
 #include "Median.h"
-#include "StockDocument.h"
-#include "StockFile.h"
-#include "Unit1.h"
+#include "stock/StockDocument.h"
+#include "stock/StockFile.h"
+#include "window/Unit1.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // Starts the program through its own start function and quits right after the window's first
 // paint, printing when each step of the start ended.
 #include "FirstPaintQuit.h"
-#include "ProgramStart.h"
-#include "StartObserver.h"
+#include "start/ProgramStart.h"
+#include "start/StartObserver.h"
 #include "WallClock.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Times SaveStock, flushes to the disk included, in the current directory.
 #include "Median.h"
-#include "StockFile.h"
-#include "StockIoError.h"
+#include "stock/StockFile.h"
+#include "stock/StockIoError.h"
 
 #include <chrono>
 #include <cstdio>

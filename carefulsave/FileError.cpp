@@ -1,4 +1,4 @@
-#include "FileError.h"
+#include "carefulsave/FileError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "FileIdentity.h"
+#include "carefulsave/FileIdentity.h"
 
-#include "OpenFile.h"
+#include "carefulsave/OpenFile.h"
 
 #include <cerrno>
 #include <linux/fs.h>

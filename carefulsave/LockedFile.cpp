@@ -1,8 +1,8 @@
-#include "LockedFile.h"
+#include "carefulsave/LockedFile.h"
 
-#include "FileError.h"
-#include "FileIdentity.h"
-#include "OpenByName.h"
+#include "carefulsave/FileError.h"
+#include "carefulsave/FileIdentity.h"
+#include "carefulsave/OpenByName.h"
 
 #include <algorithm>
 #include <cerrno>

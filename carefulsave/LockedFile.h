@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileSystem.h"
-#include "OpenFile.h"
+#include "carefulsave/FileSystem.h"
+#include "carefulsave/OpenFile.h"
 
 #include <chrono>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "OpenByName.h"
+#include "carefulsave/OpenByName.h"
 
-#include "FileError.h"
-#include "FileIdentity.h"
+#include "carefulsave/FileError.h"
+#include "carefulsave/FileIdentity.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "OpenFile.h"
+#include "carefulsave/OpenFile.h"
 
-#include "FileError.h"
+#include "carefulsave/FileError.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileSystem.h"
+#include "carefulsave/FileSystem.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,9 +1,9 @@
-#include "SavePolicy.h"
+#include "carefulsave/SavePolicy.h"
 
-#include "FileError.h"
-#include "FileIdentity.h"
-#include "OpenByName.h"
-#include "OpenFile.h"
+#include "carefulsave/FileError.h"
+#include "carefulsave/FileIdentity.h"
+#include "carefulsave/OpenByName.h"
+#include "carefulsave/OpenFile.h"
 #include "RewriteInPlace.h"
 #include "TemporaryFile.h"
 

@@ -3,8 +3,8 @@
 // The careful save's promise: whatever fails, the power included, the file under the name holds
 // its old bytes or the new ones, and it stays the file it was, with everything it carries.
 
-#include "FileSystem.h"
-#include "OpenFile.h"
+#include "carefulsave/FileSystem.h"
+#include "carefulsave/OpenFile.h"
 
 #include <span>
 #include <string>

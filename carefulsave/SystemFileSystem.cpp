@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "carefulsave/FileSystem.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "TemporaryFile.h"
 
-#include "FileError.h"
-#include "FileIdentity.h"
+#include "carefulsave/FileError.h"
+#include "carefulsave/FileIdentity.h"
 
 #include <algorithm>
 #include <cerrno>

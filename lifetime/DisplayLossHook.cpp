@@ -1,4 +1,4 @@
-#include "DisplayLossHook.h"
+#include "lifetime/DisplayLossHook.h"
 
 #include <QString>
 #include <QtGlobal>

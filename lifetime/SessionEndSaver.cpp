@@ -1,6 +1,6 @@
-#include "SessionEndSaver.h"
+#include "lifetime/SessionEndSaver.h"
 
-#include "StockDocument.h"
+#include "stock/StockDocument.h"
 #include "StopSignalNotifier.h"
 
 #include <QGuiApplication>

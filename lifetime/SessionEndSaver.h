@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DisplayLossHook.h"
+#include "lifetime/DisplayLossHook.h"
 
 #include <QCoreApplication>
 #include <QObject>

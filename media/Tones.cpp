@@ -1,4 +1,4 @@
-#include "Tones.h"
+#include "media/Tones.h"
 
 #include "AlsaLibrary.h"
 #include "TonesWaveform.h"

@@ -1,6 +1,6 @@
-#include "DesktopIdentity.h"
+#include "start/DesktopIdentity.h"
 
-#include "PngPicture.h"
+#include "media/PngPicture.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "ErrorLine.h"
 
-#include "ApplicationTitle.h"
-#include "ErrorBox.h"
+#include "window/ApplicationTitle.h"
+#include "window/ErrorBox.h"
 
 #include <QString>
 

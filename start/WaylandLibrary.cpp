@@ -1,7 +1,7 @@
 #include "WaylandLibrary.h"
 
 #ifdef FLASCHOMAT_RASTER_WAYLAND
-#include "RasterWaylandSelection.h"
+#include "start/rasterwayland/RasterWaylandSelection.h"
 #endif
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "Stock.h"
+#include "stock/Stock.h"
 
 #include <charconv>
 #include <clocale>

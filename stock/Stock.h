@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StockDisplay.h"
-#include "StockState.h"
+#include "stock/StockDisplay.h"
+#include "stock/StockState.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,12 +1,12 @@
-#include "StockDocument.h"
+#include "stock/StockDocument.h"
 
-#include "FileError.h"
-#include "SavePolicy.h"
-#include "Stock.h"
-#include "StockFile.h"
+#include "carefulsave/FileError.h"
+#include "carefulsave/SavePolicy.h"
+#include "stock/Stock.h"
+#include "stock/StockFile.h"
 #include "StockFileLock.h"
 #include "StockFormat.h"
-#include "StockIoError.h"
+#include "stock/StockIoError.h"
 
 #include <cerrno>
 #include <condition_variable>

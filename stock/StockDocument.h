@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FileSystem.h"
-#include "StockDisplay.h"
-#include "StockIoError.h"
-#include "StockState.h"
+#include "carefulsave/FileSystem.h"
+#include "stock/StockDisplay.h"
+#include "stock/StockIoError.h"
+#include "stock/StockState.h"
 
 #include <memory>
 #include <optional>

@@ -1,12 +1,12 @@
-#include "StockFile.h"
+#include "stock/StockFile.h"
 
-#include "FileSystem.h"
-#include "OpenByName.h"
-#include "OpenFile.h"
-#include "SavePolicy.h"
+#include "carefulsave/FileSystem.h"
+#include "carefulsave/OpenByName.h"
+#include "carefulsave/OpenFile.h"
+#include "carefulsave/SavePolicy.h"
 #include "StockFileLock.h"
 #include "StockFormat.h"
-#include "StockIoError.h"
+#include "stock/StockIoError.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "StockFileLock.h"
 
-#include "StockFile.h"
+#include "stock/StockFile.h"
 #include "StockFormat.h"
 
 LockedFile lockStockFile(FileSystem& fileSystem, LockPurpose purpose,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileError.h"
+#include "carefulsave/FileError.h"
 
 #include <stdexcept>
 #include <string>

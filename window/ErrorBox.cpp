@@ -1,6 +1,6 @@
-#include "ErrorBox.h"
+#include "window/ErrorBox.h"
 
-#include "ApplicationTitle.h"
+#include "window/ApplicationTitle.h"
 
 #include <QMessageBox>
 #include <QPushButton>

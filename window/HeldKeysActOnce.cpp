@@ -1,4 +1,4 @@
-#include "HeldKeysActOnce.h"
+#include "window/HeldKeysActOnce.h"
 
 #include "DetectableKeyRepeat.h"
 #include "SinglePressFilter.h"

@@ -1,7 +1,7 @@
 #include "LastCrateAlert.h"
 
 #include "AlertHoldsInput.h"
-#include "ApplicationTitle.h"
+#include "window/ApplicationTitle.h"
 #include "TonesWithTimeLimit.h"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "StockFileWatcher.h"
 
-#include "StockFile.h"
+#include "stock/StockFile.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OpenFile.h"
-#include "SavePolicy.h"
+#include "carefulsave/OpenFile.h"
+#include "carefulsave/SavePolicy.h"
 
 #include <span>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OpenFile.h"
+#include "carefulsave/OpenFile.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "RasterBufferIntegration.h"
+#include "start/rasterwayland/RasterBufferIntegration.h"
 
 void RasterBufferIntegration::initialize(QtWaylandClient::QWaylandDisplay* /*display*/) {}
 

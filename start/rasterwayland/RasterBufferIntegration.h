@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QtWaylandClientBufferInterface.h"
+#include "start/rasterwayland/QtWaylandClientBufferInterface.h"
 
 // For windows whose pixels the CPU paints into shared memory, which is all the program shows: it
 // loads no OpenGL at all, and so offers no OpenGL windows or contexts.

@@ -1,6 +1,6 @@
-#include "RasterWaylandBuffers.h"
+#include "start/rasterwayland/RasterWaylandBuffers.h"
 
-#include "RasterWaylandSelection.h"
+#include "start/rasterwayland/RasterWaylandSelection.h"
 
 #include <QtPlugin>
 

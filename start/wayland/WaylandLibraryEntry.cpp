@@ -9,7 +9,7 @@ Q_IMPORT_PLUGIN(RasterBufferIntegrationPlugin)
 #endif
 
 #ifdef FLASCHOMAT_WAYLAND_READS
-#include "WaylandReads.h"
+#include "start/wayland/WaylandReads.h"
 
 #include <chrono>
 

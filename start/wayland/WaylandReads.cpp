@@ -1,4 +1,4 @@
-#include "WaylandReads.h"
+#include "start/wayland/WaylandReads.h"
 
 #include <QGuiApplication>
 #include <qpa/qplatformnativeinterface.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileSystem.h"
-#include "LockedFile.h"
+#include "carefulsave/FileSystem.h"
+#include "carefulsave/LockedFile.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StockState.h"
+#include "stock/StockState.h"
 
 #include <array>
 #include <cstddef>

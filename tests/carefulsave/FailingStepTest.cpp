@@ -1,7 +1,7 @@
-#include "FileError.h"
+#include "carefulsave/FileError.h"
 #include "FileFixture.h"
 #include "RowName.h"
-#include "SavePolicy.h"
+#include "carefulsave/SavePolicy.h"
 #include "SteppedFileSystem.h"
 
 #include <algorithm>

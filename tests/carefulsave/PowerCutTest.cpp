@@ -1,6 +1,6 @@
 #include "PowerCutScenario.h"
 #include "RowName.h"
-#include "SavePolicy.h"
+#include "carefulsave/SavePolicy.h"
 
 using powercut::PowerCut;
 

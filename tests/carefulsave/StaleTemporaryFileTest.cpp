@@ -1,8 +1,8 @@
-#include "FileError.h"
+#include "carefulsave/FileError.h"
 #include "FileFixture.h"
-#include "OpenByName.h"
+#include "carefulsave/OpenByName.h"
 #include "RowName.h"
-#include "SavePolicy.h"
+#include "carefulsave/SavePolicy.h"
 #include "SteppedFileSystem.h"
 #include "TemporaryFile.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AlertTones.h"
-#include "Tones.h"
+#include "media/Tones.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "PngPicture.h"
+#include "media/PngPicture.h"
 
 #include "RowName.h"
 

@@ -1,5 +1,5 @@
 // Runs with ALSA_CONFIG_PATH pointing at alsa-file.conf, whose device takes the samples at once.
-#include "Tones.h"
+#include "media/Tones.h"
 
 #include <gtest/gtest.h>
 

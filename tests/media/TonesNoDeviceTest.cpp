@@ -1,6 +1,6 @@
 // Runs with ALSA_CONFIG_PATH pointing at alsa-missing.conf: the default sound
 // device cannot be opened, as on a machine without a sound card.
-#include "Tones.h"
+#include "media/Tones.h"
 
 #include "AlertToneList.h"
 #include "RowName.h"

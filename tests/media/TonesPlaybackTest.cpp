@@ -1,6 +1,6 @@
 // Runs with ALSA_CONFIG_PATH pointing at alsa-file.conf: the default device
 // writes what it is given to the file named in FLASCHOMAT_TONE_CAPTURE.
-#include "Tones.h"
+#include "media/Tones.h"
 
 #include "AlertToneList.h"
 #include "SignalMeasure.h"

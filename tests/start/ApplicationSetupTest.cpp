@@ -1,4 +1,4 @@
-#include "DesktopIdentity.h"
+#include "start/DesktopIdentity.h"
 #include "FormUnderTest.h"
 #include "QtTranslations.h"
 #include "TemporaryWorkingDirectory.h"

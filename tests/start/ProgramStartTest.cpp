@@ -1,5 +1,5 @@
 #include "ProgramRun.h"
-#include "StartObserver.h"
+#include "start/StartObserver.h"
 
 #include <QCoreApplication>
 #include <QTimer>

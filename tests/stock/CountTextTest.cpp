@@ -1,5 +1,5 @@
 #include "RowName.h"
-#include "Stock.h"
+#include "stock/Stock.h"
 
 #include <gtest/gtest.h>
 

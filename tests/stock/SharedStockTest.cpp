@@ -1,11 +1,11 @@
 #include "FileFixture.h"
 #include "RowName.h"
 #include "SteppedFileSystem.h"
-#include "Stock.h"
-#include "StockDocument.h"
-#include "StockFile.h"
+#include "stock/Stock.h"
+#include "stock/StockDocument.h"
+#include "stock/StockFile.h"
 #include "StockFileLock.h"
-#include "StockIoError.h"
+#include "stock/StockIoError.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,10 +1,10 @@
-#include "StockDocument.h"
+#include "stock/StockDocument.h"
 #include "FileFixture.h"
 #include "RowName.h"
 #include "SteppedFileSystem.h"
-#include "Stock.h"
-#include "StockFile.h"
-#include "StockIoError.h"
+#include "stock/Stock.h"
+#include "stock/StockFile.h"
+#include "stock/StockIoError.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "PowerCutScenario.h"
 #include "RowName.h"
-#include "StockDocument.h"
+#include "stock/StockDocument.h"
 
 using powercut::PowerCut;
 

@@ -1,8 +1,8 @@
 #include "FileFixture.h"
 #include "RowName.h"
 #include "SteppedFileSystem.h"
-#include "StockFile.h"
-#include "StockIoError.h"
+#include "stock/StockFile.h"
+#include "stock/StockIoError.h"
 
 #include <algorithm>
 #include <cerrno>

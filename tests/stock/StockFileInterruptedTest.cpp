@@ -1,8 +1,8 @@
 #include "FileFixture.h"
 #include "SteppedFileSystem.h"
-#include "Stock.h"
-#include "StockDocument.h"
-#include "StockFile.h"
+#include "stock/Stock.h"
+#include "stock/StockDocument.h"
+#include "stock/StockFile.h"
 
 #include <csignal>
 

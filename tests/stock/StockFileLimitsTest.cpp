@@ -1,6 +1,6 @@
 #include "FileFixture.h"
-#include "StockFile.h"
-#include "StockIoError.h"
+#include "stock/StockFile.h"
+#include "stock/StockIoError.h"
 
 #include <csignal>
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
-#include "StockFile.h"
+#include "stock/StockFile.h"
 #include "FileFixture.h"
 #include "RowName.h"
-#include "StockIoError.h"
+#include "stock/StockIoError.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "StockIoError.h"
+#include "stock/StockIoError.h"
 
 #include <gtest/gtest.h>
 

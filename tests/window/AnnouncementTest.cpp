@@ -7,8 +7,8 @@
 #include "TGauge.h"
 #include "TemporaryWorkingDirectory.h"
 
-#include "Stock.h"
-#include "StockDocument.h"
+#include "stock/Stock.h"
+#include "stock/StockDocument.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "TemporaryWorkingDirectory.h"
 
 #include "SteppedFileSystem.h"
-#include "Stock.h"
-#include "StockDocument.h"
-#include "StockFile.h"
+#include "stock/Stock.h"
+#include "stock/StockDocument.h"
+#include "stock/StockFile.h"
 #include "StockFileWatcher.h"
 
 #include <QLabel>

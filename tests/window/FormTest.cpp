@@ -1,5 +1,5 @@
 #include "AlertTones.h"
-#include "ApplicationTitle.h"
+#include "window/ApplicationTitle.h"
 #include "FormUnderTest.h"
 #include "GaugePixels.h"
 #include "HeldTonesPlayer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StockDocument.h"
-#include "Unit1.h"
+#include "stock/StockDocument.h"
+#include "window/Unit1.h"
 
 #include <QString>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "HeldTonesPlayer.h"
 
-#include "Tones.h"
+#include "media/Tones.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,5 +1,5 @@
 #include "FormUnderTest.h"
-#include "HeldKeysActOnce.h"
+#include "window/HeldKeysActOnce.h"
 #include "HeldTonesPlayer.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"

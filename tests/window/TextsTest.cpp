@@ -1,5 +1,5 @@
-#include "ApplicationTitle.h"
-#include "ErrorBox.h"
+#include "window/ApplicationTitle.h"
+#include "window/ErrorBox.h"
 #include "FormUnderTest.h"
 #include "HandlerBarrier.h"
 #include "MessageBoxCatcher.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorBox.h"
+#include "window/ErrorBox.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tones.h"
+#include "media/Tones.h"
 
 #include <QString>
 
