@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
-#include <filesystem>
+#include <memory>
 #include <mutex>
-#include <random>
 #include <set>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,9 +26,17 @@ std::string temporaryNamePrefix(const std::string& target) {
 }
 
 std::string randomHexDigits() {
-    static std::mt19937_64 random{std::random_device{}()};
+    std::uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        // Only before the kernel's generator is seeded at boot: the name must not collide, the
+        // exclusive create guards the file, and time and process tell runs apart well enough.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = (static_cast<std::uint64_t>(now.tv_sec) << 32) ^
+               static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(getpid()) << 16);
+    }
     constexpr const char* hexDigits = "0123456789abcdef";
-    std::uint64_t bits = random();
     std::string digits;
     for (std::size_t i = 0; i < randomDigits; ++i, bits >>= 4)
         digits += hexDigits[bits & 0xf];
@@ -142,10 +153,10 @@ void removeStaleTemporaryFiles(FileSystem& fileSystem, const std::string& target
 
 void removeStaleTemporaryFilesOnce(FileSystem& fileSystem, const std::string& target) {
     // A directory is known by its path, which the program does not change while it runs.
-    std::error_code error;
-    const std::string place = (std::filesystem::current_path(error) / target).string();
-    if (error)
+    const std::unique_ptr<char, decltype(&std::free)> directory(getcwd(nullptr, 0), &std::free);
+    if (!directory)
         return;
+    const std::string place = std::string(directory.get()) + '/' + target;
     struct Done {
         std::mutex lock;
         std::set<std::string> places;

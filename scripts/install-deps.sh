@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-private-dev qt6-wayland-dev libwayland-dev libasound2-dev
-    libx11-dev libxcb-xkb-dev libfontconfig-dev)
+    libx11-dev libxcb-xkb-dev libfontconfig-dev libpng-dev)
 run_packages=(qt6-qpa-plugins qt6-translations-l10n qt6-wayland fonts-dejavu-core xvfb xauth imagemagick)
 test_packages=(libgtest-dev locales xdotool x11-utils desktop-file-utils appstream dpkg-dev file lintian
     adwaita-qt6 qt6-gtk-platformtheme weston dbus dbus-daemon at-spi2-core python3-pyatspi orca openbox

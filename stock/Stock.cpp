@@ -20,8 +20,14 @@ std::string formatGeneral(double number, std::string_view decimalSeparator) {
         number = 0; // writes -0 as 0
 
     char digits[32];
+    // A count is a whole number nearly always. Below 10^15 the general format writes one as its
+    // digits alone, as the integer printer does; the floating-point printer and its large tables
+    // are then never read.
     const auto result =
-        std::to_chars(digits, digits + sizeof digits, number, std::chars_format::general, 15);
+        std::fabs(number) < 1e15 && std::trunc(number) == number
+            ? std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(number))
+            : std::to_chars(digits, digits + sizeof digits, number, std::chars_format::general,
+                            15);
     std::string text;
     for (const char* c = digits; c != result.ptr; ++c) {
         if (*c == '.')

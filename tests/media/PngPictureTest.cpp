@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -54,6 +55,25 @@ TEST(PngPictureTest, GlowRunsWithoutBands) {
     for (int i = 0; i < glowEnd; ++i)
         EXPECT_LE(largestChannelStep(image.pixel(i, i), image.pixel(i + 1, i + 1)), 1) << i;
     EXPECT_NE(image.pixel(0, 0), image.pixel(glowEnd, glowEnd));
+}
+
+// Each picture that comes with the program, pixel for pixel as Qt's own reader gives it: no
+// colour of the palette shifted, no transparency lost or made up.
+TEST(PngPictureTest, SamePixelsAsQtsReader) {
+    for (const char* name :
+         {"background.png", "icons/flaschomat-32.png", "icons/flaschomat-48.png"}) {
+        const QString path = QStringLiteral(RESOURCES_DIR "/") + QString::fromLatin1(name);
+        const QImage ours = readPngPicture(path);
+        const QImage qts(path);
+        ASSERT_FALSE(qts.isNull()) << name;
+        ASSERT_EQ(ours.size(), qts.size()) << name;
+        EXPECT_EQ(ours.hasAlphaChannel(), qts.hasAlphaChannel()) << name;
+        const QImage expected = qts.convertToFormat(ours.format());
+        const auto lineBytes = static_cast<std::size_t>(ours.width()) * 4;
+        for (int y = 0; y < ours.height(); ++y)
+            EXPECT_EQ(std::memcmp(ours.constScanLine(y), expected.constScanLine(y), lineBytes), 0)
+                << name << ", line " << y;
+    }
 }
 
 struct UnreadableCase {
