@@ -17,7 +17,7 @@ namespace {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the pixel layout below is little-endian");
 
 // libpng turns a palette picture's rows into colours a byte at a time through several steps;
-// read as palette indices and looked up here, the picture takes a third of the time. The indices
+// read as palette indices and looked up here, the picture takes half the time. The indices
 // go to the last quarter of the image's own buffer, which the colours then fill from the front:
 // no colour reaches an index before it has been looked up.
 bool readPalettePicture(png_image& png, QImage& image) {
