@@ -26,8 +26,7 @@ std::string formatGeneral(double number, std::string_view decimalSeparator) {
     const auto result =
         std::fabs(number) < 1e15 && std::trunc(number) == number
             ? std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(number))
-            : std::to_chars(digits, digits + sizeof digits, number, std::chars_format::general,
-                            15);
+            : std::to_chars(digits, digits + sizeof digits, number, std::chars_format::general, 15);
     std::string text;
     for (const char* c = digits; c != result.ptr; ++c) {
         if (*c == '.')
