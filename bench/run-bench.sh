@@ -122,6 +122,7 @@ run_once() {
     [ -x /usr/bin/time ] && record "$program" ${prefix}rss_kb "$(tail -n 1 "$work/rss")"
     record "$program" ${prefix}loader_us $((figure[main_at_us] - launch))
     record "$program" ${prefix}main_to_paint_us $((figure[painted_at_us] - figure[main_at_us]))
+    record "$program" ${prefix}launch_to_paint_us $((figure[painted_at_us] - launch))
     record "$program" ${prefix}exit_us $((end - figure[painted_at_us]))
     for key in application_us window_us first_paint_us; do
         [ -n "${figure[$key]:-}" ] && record "$program" "$prefix$key" "${figure[$key]}"
@@ -248,6 +249,7 @@ report() {
             "$(ms "$program" loader_us) | $(ms "$program" main_to_paint_us) | $(ms "$program" exit_us) |"
     done
     echo "| **probe / text floor** (goal ≤ 1.05 ×) | **$(ratio wall_us text_floor)** | **$(ratio rss_kb text_floor)** | | | |"
+    echo "| probe / text floor, launch → first paint only | $(ratio launch_to_paint_us text_floor) | | | | |"
     echo "| **probe / bare Qt** | **$(ratio wall_us bare_qt)** | **$(ratio rss_kb bare_qt)** | | | |"
     if [ "$wayland" = yes ]; then
         echo
