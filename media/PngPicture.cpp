@@ -25,9 +25,9 @@ bool readPalettePicture(png_image& png, QImage& image) {
     std::array<std::uint32_t, 256> colours{};
     const std::size_t count = std::size_t{png.width} * png.height;
     uchar* const pixels = image.bits();
-    const uchar* const indices = pixels + 3 * count;
-    if (!png_image_finish_read(&png, nullptr, pixels + 3 * count,
-                               static_cast<png_int_32>(png.width), colours.data()))
+    uchar* const indices = pixels + 3 * count;
+    if (!png_image_finish_read(&png, nullptr, indices, static_cast<png_int_32>(png.width),
+                               colours.data()))
         return false;
     auto* const colour = reinterpret_cast<std::uint32_t*>(pixels);
     for (std::size_t i = 0; i < count; ++i)
