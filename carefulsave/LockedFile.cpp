@@ -90,6 +90,10 @@ void LockedFile::lockWithin(FileSystem& fileSystem, const std::string& name, Loc
         underReaders == UnderReaders::replaceOnly ? deadline + waitLimit : deadline;
     const short type = purpose == LockPurpose::write ? F_WRLCK : F_RDLCK;
     std::chrono::microseconds pause = firstPause;
+    const auto pauseLonger = [&pause] {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, longestPause);
+    };
     for (;;) {
         try {
             // One open for the lock, the read and the write: every check concerns this file. Open
@@ -118,8 +122,7 @@ void LockedFile::lockWithin(FileSystem& fileSystem, const std::string& name, Loc
                 // The holder may be a reader of a file another program has replaced since.
                 if (!stillUnderName(fileSystem, name, m_file->status()))
                     break;
-                std::this_thread::sleep_for(pause);
-                pause = std::min(pause * 2, longestPause);
+                pauseLonger();
             }
             // A save by another program may have renamed a new file over the name while this one
             // waited; the lock on the old file does not cover the new one, which is then opened
@@ -131,8 +134,7 @@ void LockedFile::lockWithin(FileSystem& fileSystem, const std::string& name, Loc
                 // dropped, tells. That one is opened again, after a pause, as the name catches up.
                 if (m_file->status().st_nlink > 0)
                     return;
-                std::this_thread::sleep_for(pause);
-                pause = std::min(pause * 2, longestPause);
+                pauseLonger();
             }
         } catch (const FileError& error) {
             // The file server's word that the file was replaced: the new one is opened. A FUSE
