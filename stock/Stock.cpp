@@ -3,6 +3,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 static_assert(std::numeric_limits<long double>::digits == 64,
