@@ -8,6 +8,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <exception>
 #include <stdexcept>
@@ -50,9 +52,12 @@ void saveAtLogout(StockDocument& document, LogoutControl& logout, const SaveErro
 }
 
 SessionEndSaver::SessionEndSaver(StockDocument& document, SaveErrorReport report,
-                                 ExitFunction exitProgram)
+                                 ExitFunction exitProgram, ExitFunction endAfterDisplayLoss)
     : m_document(document), m_report(std::move(report)), m_exitProgram(std::move(exitProgram)),
-      m_displayLoss([this] { savePrintingError(); }) {
+      m_endAfterDisplayLoss(std::move(endAfterDisplayLoss)), m_displayLoss([this] {
+          savePrintingError();
+          m_endAfterDisplayLoss(1);
+      }) {
     // Without the pipe the program still runs and saves at close, logout and quit; only the stop
     // signals keep their default action, and the user is told so.
     try {
@@ -77,6 +82,11 @@ SessionEndSaver::SessionEndSaver(StockDocument& document, SaveErrorReport report
 }
 
 SessionEndSaver::~SessionEndSaver() = default;
+
+void SessionEndSaver::endProcessNow(int exitStatus) {
+    std::fflush(nullptr);
+    std::_Exit(exitStatus);
+}
 
 // For the ways out where nobody can be asked.
 bool SessionEndSaver::savePrintingError() {

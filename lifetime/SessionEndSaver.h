@@ -38,7 +38,8 @@ void saveAtLogout(StockDocument& document, LogoutControl& logout, const SaveErro
 // while the window is open (the session manager's Die) saves as a close does, but without the
 // close error box. After a stop signal or such a quit the program ends with status 0, or with 1
 // when the save failed; that error, and one when the display went away, are printed, since
-// nobody can be asked.
+// nobody can be asked. After the display went away the program ends at once with status 1, as
+// Qt 6.4 ends it itself; later Qt releases would end it with 255.
 class SessionEndSaver : public QObject {
     Q_OBJECT
 
@@ -46,11 +47,15 @@ class SessionEndSaver : public QObject {
     using ExitFunction = std::function<void(int exitStatus)>;
 
     SessionEndSaver(StockDocument& document, SaveErrorReport report,
-                    ExitFunction exitProgram = &QCoreApplication::exit);
+                    ExitFunction exitProgram = &QCoreApplication::exit,
+                    ExitFunction endAfterDisplayLoss = &endProcessNow);
     ~SessionEndSaver() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Ends the process without running any more of Qt, whose connection to the display is gone.
+    static void endProcessNow(int exitStatus);
 
   private:
     bool savePrintingError();
@@ -60,6 +65,7 @@ class SessionEndSaver : public QObject {
     StockDocument& m_document;
     SaveErrorReport m_report;
     ExitFunction m_exitProgram;
+    ExitFunction m_endAfterDisplayLoss;
     bool m_ending = false;
     DisplayLossHook m_displayLoss;
 };

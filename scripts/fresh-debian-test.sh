@@ -1,33 +1,50 @@
 #!/usr/bin/env bash
-# Runs ./test.sh as on a fresh Debian 12 machine: debootstrap makes a minimal
-# bookworm root, a clean clone of the repository's HEAD (not the working tree,
-# with whatever it has that is not committed) goes into it, and the suite runs
-# there as root, installing what it needs itself. Whatever the suite needs but
-# does not install shows up here.
+# Runs ./test.sh as on a fresh Debian machine of the given release: debootstrap
+# makes a minimal root, a clean clone of the repository's HEAD (not the working
+# tree, with whatever it has that is not committed) goes into it, and the suite
+# runs there as root, installing what it needs itself. Whatever the suite needs
+# but does not install shows up here.
 #
-# usage: scripts/fresh-debian-test.sh [--keep] [--mirror URL]
+# usage: scripts/fresh-debian-test.sh [--keep] [--mirror URL] [--no-cache] RELEASE
+#   RELEASE       12 or bookworm, 13 or trixie
 #   --keep        leave the root behind for a look inside (its mounts are removed all the same)
 #   --mirror URL  the Debian mirror (default: http://deb.debian.org/debian)
+#   --no-cache    download every package and compile every file anew
 # Runs as root (debootstrap, chroot and the mounts need it). Exit status: the suite's.
+#
+# Unless --no-cache is given, the packages apt downloads and the compiler's cache are kept
+# between runs in $FLASCHOMAT_FRESH_CACHE (default /var/cache/flaschomat-fresh-debian), one
+# folder a release: the root is still made and filled anew each time, only faster.
 set -euo pipefail
 
 keep=false
+use_cache=true
 mirror=http://deb.debian.org/debian
+release=
 while [ $# -gt 0 ]; do
     case "$1" in
     --keep) keep=true ;;
     --mirror) mirror=$2; shift ;;
-    *) echo "usage: $0 [--keep] [--mirror URL]" >&2; exit 2 ;;
+    --no-cache) use_cache=false ;;
+    12 | bookworm) release=bookworm ;;
+    13 | trixie) release=trixie ;;
+    *) echo "usage: $0 [--keep] [--mirror URL] [--no-cache] 12|13" >&2; exit 2 ;;
     esac
     shift
 done
+[ -n "$release" ] || { echo "usage: $0 [--keep] [--mirror URL] [--no-cache] 12|13" >&2; exit 2; }
+case "$release" in
+bookworm) version=12 ;;
+trixie) version=13 ;;
+esac
 
 [ "$(id -u)" -eq 0 ] || { echo "fresh-debian-test: run as root (debootstrap, chroot, mount)" >&2; exit 2; }
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 head=$(git -C "$source_dir" rev-parse HEAD)
 
-if ! command -v debootstrap >/dev/null; then
+# Debian 12's debootstrap knows trixie; an older one may not.
+if ! command -v debootstrap >/dev/null || [ ! -e "/usr/share/debootstrap/scripts/$release" ]; then
     echo "Installing: debootstrap"
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
@@ -74,13 +91,31 @@ mount_in_root() {
     mounted+=("$target")
 }
 
-echo "=== debootstrap bookworm from $mirror into $root ==="
-debootstrap --variant=minbase bookworm "$root" "$mirror"
-# The sources of an installed Debian 12: the release, its updates and its security fixes.
+# A mirror that fails (a dropped connection, a file half updated) is tried once more after a
+# pause; a second failure ends the run with the mirror named, before any test.
+with_one_retry() {
+    local what=$1
+    shift
+    "$@" && return 0
+    echo "fresh-debian-test: $what failed; trying once more in 30 s" >&2
+    sleep 30
+    "$@" && return 0
+    echo "fresh-debian-test: $what failed twice: the Debian mirror $mirror (or the network to it) is" \
+        "not answering as it should; no test was run. Try again later or give another with --mirror." >&2
+    exit 3
+}
+
+make_root() {
+    rm -rf --one-file-system "$root"
+    debootstrap --variant=minbase "$release" "$root" "$mirror"
+}
+echo "=== debootstrap $release from $mirror into $root ==="
+with_one_retry "debootstrap of $release" make_root
+# The sources of an installed Debian: the release, its updates and its security fixes.
 cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
+deb $mirror $release main
+deb $mirror $release-updates main
+deb http://deb.debian.org/debian-security $release-security main
 SOURCES
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
@@ -93,12 +128,34 @@ mount_in_root /dev /dev --bind
 mount_in_root /dev/pts /dev/pts --bind
 mount_in_root tmpfs /dev/shm -t tmpfs -o mode=1777,nosuid,nodev
 
+chroot_env=(/usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+if [ "$use_cache" = true ]; then
+    cache=${FLASCHOMAT_FRESH_CACHE:-/var/cache/flaschomat-fresh-debian}/$release
+    mkdir -p "$cache/apt-archives/partial" "$cache/ccache"
+    mount_in_root "$cache/apt-archives" /var/cache/apt/archives --bind
+    mount_in_root "$cache/ccache" /var/cache/flaschomat-ccache --bind
+    # Read by CMake when a build tree is first configured; ccache itself is one of the packages
+    # the suite installs.
+    chroot_env+=(CCACHE_DIR=/var/cache/flaschomat-ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # A minimal root tells apt to throw its downloads away.
+    rm -f "$root/etc/apt/apt.conf.d/docker-clean"
+    echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/10keep-downloads"
+fi
+# Whether the mirror answers is found before the suite starts: a failure there is the mirror's.
+with_one_retry "apt-get update in the root" chroot "$root" "${chroot_env[@]}" apt-get update -qq
+
 echo "=== a clean clone of $head ==="
 git clone --quiet --no-hardlinks --no-checkout "$source_dir" "$root/root/flaschomat"
 git -C "$root/root/flaschomat" checkout --quiet --detach "$head"
 
-echo "=== ./test.sh as root in the fresh root ==="
-chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c 'cd /root/flaschomat && ./test.sh'
-echo "=== the suite passed on a fresh Debian 12 root ==="
+# The packages first, as ./test.sh would install them, so that a mirror's failure is told apart
+# from a test's; ./test.sh then finds them in place.
+echo "=== the suite's packages ==="
+with_one_retry "installing the suite's packages" \
+    chroot "$root" "${chroot_env[@]}" bash -c 'cd /root/flaschomat && scripts/install-deps.sh test'
+
+echo "=== ./test.sh as root in the fresh Debian $version root ==="
+started=$SECONDS
+chroot "$root" "${chroot_env[@]}" bash -c 'cd /root/flaschomat && ./test.sh'
+echo "=== the suite passed on a fresh Debian $version root in $((SECONDS - started)) s ==="

@@ -1,12 +1,13 @@
-#include "window/ApplicationTitle.h"
-#include "window/ErrorBox.h"
 #include "ErrorLine.h"
 #include "FormUnderTest.h"
 #include "MessageBoxCatcher.h"
-#include "lifetime/SessionEndSaver.h"
 #include "StderrCapture.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
+#include "TryUntil.h"
+#include "lifetime/SessionEndSaver.h"
+#include "window/ApplicationTitle.h"
+#include "window/ErrorBox.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -58,6 +59,7 @@ class SessionEndTest : public QObject {
         m_catcher.emplace();
         m_form = std::make_unique<FormUnderTest>();
         m_exitStatuses.clear();
+        m_displayLossEndings.clear();
         makeSaver();
     }
 
@@ -80,7 +82,7 @@ class SessionEndTest : public QObject {
         QCOMPARE(readStockFile(), noStockFile);
 
         std::raise(signalNumber);
-        QTRY_COMPARE(m_exitStatuses, QList<int>{0});
+        TRY_COMPARE(m_exitStatuses, QList<int>{0});
         QCOMPARE(readStockFile(), stockBytes({20, 20}));
         QVERIFY(m_catcher->boxes().isEmpty());
     }
@@ -91,7 +93,7 @@ class SessionEndTest : public QObject {
         StderrCapture errors;
 
         std::raise(SIGTERM);
-        QTRY_COMPARE(m_exitStatuses, QList<int>{1});
+        TRY_COMPARE(m_exitStatuses, QList<int>{1});
         QCOMPARE(QString::fromLocal8Bit(errors.take()),
                  applicationTitle() + QStringLiteral(": File access denied.\n"));
         QVERIFY(m_catcher->boxes().isEmpty());
@@ -239,6 +241,8 @@ class SessionEndTest : public QObject {
         QTest::ignoreMessage(QtWarningMsg, warning.toUtf8().constData());
         qWarning("%s", qPrintable(warning));
         QCOMPARE(readStockFile(), saves ? stockBytes({20, 20}) : noStockFile);
+        // Ended by the program with 1, whatever a Qt release would give.
+        QCOMPARE(m_displayLossEndings, saves ? QList<int>{1} : QList<int>{});
     }
 
     void failedSaveWhenTheDisplayIsLostIsPrinted() {
@@ -249,12 +253,13 @@ class SessionEndTest : public QObject {
         qWarning("The X11 connection broke (error 1).");
         QCOMPARE(QString::fromLocal8Bit(errors.take()),
                  applicationTitle() + QStringLiteral(": File access denied.\n"));
+        QCOMPARE(m_displayLossEndings, QList<int>{1});
     }
 
     void stopSignalsAfterTheEndAreIgnored() {
         buyCrate();
         std::raise(SIGTERM);
-        QTRY_COMPARE(m_exitStatuses, QList<int>{0});
+        TRY_COMPARE(m_exitStatuses, QList<int>{0});
         m_saver.reset(); // as the program's main() returns
 
         // The default action would end this test here, as it ended the program with 143.
@@ -305,7 +310,7 @@ class SessionEndTest : public QObject {
         QProcess program;
         program.start(QStringLiteral(FLASCHOMAT_PROGRAM));
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(program.processId(), SIGTERM), 20000);
+        TRY_VERIFY_WITHIN(catchesSignal(program.processId(), SIGTERM), 20000);
 
         program.terminate();
         const QDeadlineTimer deadline(20000);
@@ -339,7 +344,8 @@ class SessionEndTest : public QObject {
 
     void makeSaver() {
         m_saver = std::make_unique<SessionEndSaver>(
-            m_form->document(), report(), [this](int status) { m_exitStatuses.append(status); });
+            m_form->document(), report(), [this](int status) { m_exitStatuses.append(status); },
+            [this](int status) { m_displayLossEndings.append(status); });
     }
 
     // A new window and m_saver that load the given stock file.
@@ -355,7 +361,7 @@ class SessionEndTest : public QObject {
         switch (ending) {
         case Ending::stopSignal:
             std::raise(SIGTERM);
-            QTRY_COMPARE(m_exitStatuses, QList<int>{0});
+            TRY_COMPARE(m_exitStatuses, QList<int>{0});
             break;
         case Ending::logout: {
             FakeLogout logout(false);
@@ -377,6 +383,7 @@ class SessionEndTest : public QObject {
     std::unique_ptr<FormUnderTest> m_form;
     std::unique_ptr<SessionEndSaver> m_saver;
     QList<int> m_exitStatuses;
+    QList<int> m_displayLossEndings;
 };
 
 QTEST_MAIN(SessionEndTest)

@@ -4,14 +4,16 @@
 # pages, unpacks it into a temporary root and runs the unpacked program once on
 # a private Xvfb.
 #
-# usage: debian-package.sh PACKAGE_BUILD_DIR XWINDOW
+# usage: debian-package.sh PACKAGE_BUILD_DIR XWINDOW RASTER_WAYLAND
+#   RASTER_WAYLAND  1 where the raster buffer plug-in is built (and pins Qt's Wayland client
+#                   library), 0 elsewhere
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/headless.sh"
 source "$here/../../scripts/stock-file.sh"
 source "$here/../e2e/session.sh"
 
-build_dir=$1 xwindow=$2
+build_dir=$1 xwindow=$2 raster_wayland=$3
 
 expected_files=(
     ./usr/bin/flaschomat
@@ -26,9 +28,18 @@ expected_files=(
     ./usr/share/man/man1/flaschomat.1.gz
     ./usr/share/metainfo/org.example.Flaschomat.metainfo.xml
 )
-expected_depends=(libqt6widgets6 libqt6waylandclient6 libwayland-client0 libasound2 qt6-qpa-plugins qt6-translations-l10n qt6-base-abi)
+# Extended regular expressions: Debian 13 names some libraries with t64 for its 64-bit time_t.
+expected_depends=(libqt6widgets6 libwayland-client0 'libasound2(t64)?' qt6-qpa-plugins qt6-translations-l10n
+    qt6-base-abi)
 # Qt reads the pictures itself.
 unexpected_depends=(libjpeg62-turbo)
+# The raster plug-in is declared from one release of Qt's Wayland client library and the package
+# pins that release; without the plug-in, nothing of the program uses that library.
+if [ "$raster_wayland" = 1 ]; then
+    expected_depends+=(libqt6waylandclient6)
+else
+    unexpected_depends+=(libqt6waylandclient6)
+fi
 expected_recommends=(qt6-wayland)
 
 work=$(mktemp -d)

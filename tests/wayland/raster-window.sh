@@ -78,7 +78,7 @@ run_window() {
         LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0" "$@" "$program") \
         >"$program_log" 2>&1 &
     program_pid=$!
-    wait_until "$wayland_timeout" grep -q 'wl_surface@[0-9]*\.commit()' "$program_log" ||
+    wait_until "$wayland_timeout" grep -q 'wl_surface[@#][0-9]*\.commit()' "$program_log" ||
         fail "the window was not shown"
     wait_until "$wayland_timeout" steady_shot "$picture" || fail "no picture of the window"
     cp "/proc/$program_pid/maps" "$runtime/maps.txt"

@@ -37,13 +37,14 @@ wait_until "$wayland_timeout" test -S "$runtime/flaschomat-proxy" ||
 (cd "$work" && WAYLAND_DISPLAY=flaschomat-proxy WAYLAND_DEBUG=client LD_PRELOAD=$shim \
     exec "$program") >"$program_log" 2>&1 &
 program_pid=$!
-wait_until "$wayland_timeout" grep -q 'wl_surface@[0-9]*\.commit()' "$program_log" ||
+# libwayland's debug lines name an object interface@id up to 1.21 and interface#id since 1.22.
+wait_until "$wayland_timeout" grep -q 'wl_surface[@#][0-9]*\.commit()' "$program_log" ||
     fail "the window was not shown"
 
 grep -q "set_app_id(\"$app_id\")" "$program_log" ||
     fail "the window's app id is not \"$app_id\": $(grep -o 'set_app_id(.*)' "$program_log")"
 grep -q 'set_title("FLASCHOMAT")' "$program_log" || fail "the window's title is not FLASCHOMAT"
-toplevel=$(grep -o 'get_toplevel(new id xdg_toplevel@[0-9]*)' "$program_log" | grep -o '[0-9]*)$' |
+toplevel=$(grep -o 'get_toplevel(new id xdg_toplevel[@#][0-9]*)' "$program_log" | grep -o '[0-9]*)$' |
     tr -d ')')
 [ -n "$toplevel" ] || fail "the program made no xdg_toplevel"
 echo "window shown natively on Wayland: xdg_toplevel@$toplevel, app id $app_id"
@@ -51,8 +52,8 @@ echo "window shown natively on Wayland: xdg_toplevel@$toplevel, app id $app_id"
 echo "close $toplevel" >&4
 if [ -n "$shim" ]; then
     # Once the window is gone, and while the held-back event thread has not yet woken.
-    wm_base=$(grep -m 1 -o 'xdg_wm_base@[0-9]*' "$program_log" | cut -d@ -f2)
-    wait_until "$wayland_timeout" grep -q "xdg_toplevel@$toplevel\.destroy()" "$program_log" ||
+    wm_base=$(grep -m 1 -o 'xdg_wm_base[@#][0-9]*' "$program_log" | grep -o '[0-9]*$')
+    wait_until "$wayland_timeout" grep -q "xdg_toplevel[@#]$toplevel\.destroy()" "$program_log" ||
         fail "the window was not closed"
     # Should the program have ended already, the proxy has too: no ping then.
     (echo "ping $wm_base" >&4) 2>/dev/null || true
@@ -61,7 +62,7 @@ fi
 wayland_expect_end 0 "0 0"
 # The program's last exchange with the compositor, which finishes the reads that Qt left open,
 # comes after the window is gone.
-sed -n "/xdg_toplevel@$toplevel\.destroy()/,\$p" "$program_log" | grep -q ' -> wl_display@1\.sync(' ||
+sed -n "/xdg_toplevel[@#]$toplevel\.destroy()/,\$p" "$program_log" | grep -q ' -> wl_display[@#]1\.sync(' ||
     fail "the program made no exchange with the compositor after its window had gone"
 if grep -q 'clean-up did not end in time' "$program_log"; then
     fail "Qt's clean-up hung and the deadline ended the program"

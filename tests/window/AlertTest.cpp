@@ -5,6 +5,7 @@
 #include "MessageBoxCatcher.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
+#include "TryUntil.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -123,7 +124,7 @@ class AlertTest : public QObject {
         QCOMPARE(readStockFile(), stockBytes({19, 20}));
 
         press(button("Button2"), source);
-        QTRY_COMPARE(label2().text(), QStringLiteral("Noch 18 Flaschen"));
+        TRY_COMPARE(label2().text(), QStringLiteral("Noch 18 Flaschen"));
         QCOMPARE(readStockFile(), stockBytes({18, 20}));
     }
 

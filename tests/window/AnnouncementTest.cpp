@@ -6,6 +6,7 @@
 #include "StockFileBytes.h"
 #include "TGauge.h"
 #include "TemporaryWorkingDirectory.h"
+#include "TryUntil.h"
 
 #include "stock/Stock.h"
 #include "stock/StockDocument.h"
@@ -43,8 +44,8 @@ class AnnouncementTest : public QObject {
     // Qt sends accessibility events only once its bridge has found the accessibility bus.
     void initTestCase() {
         QAccessible::installUpdateHandler(recordAnnouncement);
-        QTRY_VERIFY2(QAccessible::isActive(), "Qt's accessibility did not become active; "
-                                              "run under tests/window/with-accessibility.sh");
+        TRY_VERIFY2(QAccessible::isActive(), "Qt's accessibility did not become active; "
+                                             "run under tests/window/with-accessibility.sh");
     }
     void cleanupTestCase() { QAccessible::installUpdateHandler(nullptr); }
 
@@ -87,7 +88,7 @@ class AnnouncementTest : public QObject {
         if (!stored.isEmpty())
             writeStockFile(stored);
         openForm();
-        QTRY_COMPARE(announcements, QStringList{expected.first()});
+        TRY_COMPARE(announcements, QStringList{expected.first()});
         for (const QString& button : clicks) {
             QTest::mouseClick(m_form->findChild<QPushButton*>(button), Qt::LeftButton);
             QCoreApplication::processEvents();
@@ -100,7 +101,7 @@ class AnnouncementTest : public QObject {
     void startIsAnnouncedOnceAcrossActivations() {
         writeStockFile(stockBytes({7, 20}));
         openForm();
-        QTRY_COMPARE(announcements, QStringList{"Noch 7 Flaschen"});
+        TRY_COMPARE(announcements, QStringList{"Noch 7 Flaschen"});
         for (int round = 0; round < 2; ++round) {
             QWidget other;
             other.show();
@@ -132,7 +133,7 @@ class AnnouncementTest : public QObject {
         QFETCH(bool, savedWhileAway);
         writeStockFile(stockBytes({12, 20}));
         openForm();
-        QTRY_COMPARE(announcements, QStringList{"Noch 12 Flaschen"});
+        TRY_COMPARE(announcements, QStringList{"Noch 12 Flaschen"});
         QWidget elsewhere;
         elsewhere.show();
         if (savedWhileAway) {
@@ -144,7 +145,7 @@ class AnnouncementTest : public QObject {
         otherCopy.load();
         otherCopy.change(TakeBottle);
         const auto& label = *m_form->findChild<QLabel*>(QStringLiteral("Label2"));
-        QTRY_COMPARE_WITH_TIMEOUT(label.text(), QStringLiteral("Noch 11 Flaschen"), 1000);
+        TRY_COMPARE_WITHIN(label.text(), QStringLiteral("Noch 11 Flaschen"), 1000);
         QCOMPARE(m_form->findChild<TGauge*>(QStringLiteral("Gauge1"))->Progress(), 55);
         QCoreApplication::processEvents();
         QCOMPARE(announcements, QStringList{"Noch 12 Flaschen"});
@@ -155,7 +156,7 @@ class AnnouncementTest : public QObject {
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window));
         }
-        QTRY_COMPARE(announcements, (QStringList{"Noch 12 Flaschen", "Noch 11 Flaschen"}));
+        TRY_COMPARE(announcements, (QStringList{"Noch 12 Flaschen", "Noch 11 Flaschen"}));
 
         QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("Button2")),
                           Qt::LeftButton);

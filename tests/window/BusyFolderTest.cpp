@@ -1,12 +1,13 @@
 #include "FormUnderTest.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
+#include "TryUntil.h"
 
 #include "SteppedFileSystem.h"
+#include "StockFileWatcher.h"
 #include "stock/Stock.h"
 #include "stock/StockDocument.h"
 #include "stock/StockFile.h"
-#include "StockFileWatcher.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -115,7 +116,7 @@ class BusyFolderTest : public QObject {
         otherCopy.load();
         otherCopy.change(TakeBottle);
         QCOMPARE(readStockFile(), stockBytes({39, 40}));
-        QTRY_COMPARE_WITH_TIMEOUT(label.text(), QString::fromStdString(CountText(39)), 1000);
+        TRY_COMPARE_WITHIN(label.text(), QString::fromStdString(CountText(39)), 1000);
         QVERIFY(form.stockFileOpens() > opensBefore);
     }
 

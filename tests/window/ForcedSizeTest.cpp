@@ -1,6 +1,7 @@
 #include "FormUnderTest.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
+#include "TryUntil.h"
 
 #include <QImage>
 #include <QLabel>
@@ -45,7 +46,7 @@ class ForcedSizeTest : public QObject {
         const QImage before = m_form->grab(content).toImage();
 
         force(*m_form);
-        QTRY_VERIFY(m_form->width() > content.width() && m_form->height() > content.height());
+        TRY_VERIFY(m_form->width() > content.width() && m_form->height() > content.height());
 
         QCOMPARE(m_form->grab(content).toImage(), before);
         QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("Button1")),

@@ -1,5 +1,4 @@
 #include "AlertTones.h"
-#include "window/ApplicationTitle.h"
 #include "FormUnderTest.h"
 #include "GaugePixels.h"
 #include "HeldTonesPlayer.h"
@@ -12,6 +11,8 @@
 #include "TPanel.h"
 #include "TemporaryWorkingDirectory.h"
 #include "TonesWaveform.h"
+#include "TryUntil.h"
+#include "window/ApplicationTitle.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -346,7 +347,7 @@ class FormTest : public QObject {
         for (int take = 0; take < 3; ++take)
             QTest::mouseClick(other.findChild<QPushButton*>(QStringLiteral("Button2")),
                               Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(label2().text(), CountText(9), 1000);
+        TRY_COMPARE_WITHIN(label2().text(), CountText(9), 1000);
         QCOMPARE(gauge1().Progress(), 45);
         QCOMPARE(gauge1().ForeColor(), yellow);
         QCOMPARE(QAccessible::queryAccessibleInterface(&label2())->text(QAccessible::Name),
@@ -355,8 +356,8 @@ class FormTest : public QObject {
         click("Button2");
         QCOMPARE(label2().text(), CountText(8));
         QCOMPARE(readStockFile(), stockBytes({8, 20}));
-        QTRY_COMPARE_WITH_TIMEOUT(other.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
-                                  CountText(8), 1000);
+        TRY_COMPARE_WITHIN(other.findChild<QLabel*>(QStringLiteral("Label2"))->text(), CountText(8),
+                           1000);
 
         QVERIFY(other.close());
         QCOMPARE(readStockFile(), stockBytes({8, 20}));
@@ -426,7 +427,7 @@ class FormTest : public QObject {
         QVERIFY(m_catcher->boxes().isEmpty());
 
         unblockStockFile();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_form->isWindowModified(), 1000);
+        TRY_VERIFY_WITHIN(!m_form->isWindowModified(), 1000);
         QCOMPARE(m_form->windowTitle(), QStringLiteral("FLASCHOMAT"));
         QCOMPARE(readStockFile(), stockBytes({29, 40}));
         QCOMPARE(label2().text(), QStringLiteral("Noch 29 Flaschen"));

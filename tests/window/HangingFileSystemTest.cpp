@@ -3,6 +3,7 @@
 #include "MessageBoxCatcher.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
+#include "TryUntil.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -76,7 +77,7 @@ class HangingFileSystemTest : public QObject {
         QVERIFY(m_catcher->boxes().isEmpty());
 
         m_window->fileSystem.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->form.isWindowModified(), 5000);
+        TRY_VERIFY_WITHIN(!m_window->form.isWindowModified(), 5000);
         QCOMPARE(m_window->form.windowTitle(), QStringLiteral("FLASCHOMAT"));
         QCOMPARE(readStockFile(), stockBytes({98, 100}));
         QCOMPARE(label2().text(), QStringLiteral("Noch 98 Flaschen"));

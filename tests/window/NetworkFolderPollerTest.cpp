@@ -1,4 +1,5 @@
 #include "NetworkFolderPoller.h"
+#include "TryUntil.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -109,7 +110,7 @@ class NetworkFolderPollerTest : public QObject {
         QCOMPARE(polls.count(), 0);
 
         window.show();
-        QTRY_VERIFY(polls.count() >= 3);
+        TRY_VERIFY(polls.count() >= 3);
 
         window.hide();
         polls.clear();
@@ -117,7 +118,7 @@ class NetworkFolderPollerTest : public QObject {
         QCOMPARE(polls.count(), 0);
 
         window.show();
-        QTRY_VERIFY(polls.count() >= 3);
+        TRY_VERIFY(polls.count() >= 3);
     }
 
     void minimisedWindowDoesNotPoll() {
@@ -130,7 +131,7 @@ class NetworkFolderPollerTest : public QObject {
         QCOMPARE(polls.count(), 0);
 
         window.showNormal();
-        QTRY_VERIFY(polls.count() >= 3);
+        TRY_VERIFY(polls.count() >= 3);
 
         window.setWindowState(Qt::WindowMinimized);
         polls.clear();
@@ -146,7 +147,7 @@ class NetworkFolderPollerTest : public QObject {
         QSignalSpy polls(new NetworkFolderPoller(window, FUSE_SUPER_MAGIC, interval),
                          &NetworkFolderPoller::stockFileMayHaveChanged);
         window.show();
-        QTRY_VERIFY(polls.count() >= 1);
+        TRY_VERIFY(polls.count() >= 1);
 
         QHideEvent unmapped;
         QSpontaneKeyEvent::setSpontaneous(&unmapped);
@@ -159,7 +160,7 @@ class NetworkFolderPollerTest : public QObject {
         QShowEvent mapped;
         QSpontaneKeyEvent::setSpontaneous(&mapped);
         QCoreApplication::instance()->notify(&window, &mapped);
-        QTRY_VERIFY(polls.count() >= 3);
+        TRY_VERIFY(polls.count() >= 3);
     }
 
     // The window's event loop runs on while the server does not answer, and no second question
@@ -172,10 +173,10 @@ class NetworkFolderPollerTest : public QObject {
             new NetworkFolderPoller(window, FUSE_SUPER_MAGIC, interval, askThroughTheGate),
             &NetworkFolderPoller::stockFileMayHaveChanged);
         window.show();
-        QTRY_VERIFY(polls.count() >= 1);
+        TRY_VERIFY(polls.count() >= 1);
 
         serverGate.shut();
-        QTRY_COMPARE(serverGate.waiting(), 1);
+        TRY_COMPARE(serverGate.waiting(), 1);
         // An answer given before the gate shut may still be on its way.
         QTest::qWait(quietMs);
         polls.clear();
@@ -185,7 +186,7 @@ class NetworkFolderPollerTest : public QObject {
         QCOMPARE(serverGate.waiting(), 1);
         serverGate.open();
 
-        QTRY_VERIFY(polls.count() >= 3);
+        TRY_VERIFY(polls.count() >= 3);
     }
 
     void localOrUnknownFolderNeverPolls_data() {
