@@ -8,9 +8,10 @@
 #              set by the user to Qt's OpenGL integration, checks that this
 #              choice is kept (the EGL driver is then mapped), and that both
 #              windows, title bar included, are the same pixel for pixel.
-#              Skips (77) where no EGL driver can load.
+#              Skips (77) where no EGL driver can load, and where the program's
+#              own integration is not built (any Qt but 6.4.2).
 #
-# usage: raster-window.sh PROGRAM plain|against-gl
+# usage: raster-window.sh PROGRAM plain|against-gl RASTER_WAYLAND_BUILT(1|0)
 # Exit status 77 (skipped) when weston cannot start here.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,11 +19,17 @@ source "$here/../../scripts/headless.sh"
 source "$here/../../scripts/stock-file.sh"
 source "$here/wayland-session.sh"
 
-program=$(realpath "$1") mode=$2
+program=$(realpath "$1") mode=$2 raster_built=$3
 case "$mode" in
 plain | against-gl) ;;
-*) echo "usage: raster-window.sh PROGRAM plain|against-gl" >&2; exit 2 ;;
+*) echo "usage: raster-window.sh PROGRAM plain|against-gl 1|0" >&2; exit 2 ;;
 esac
+if [ "$mode" = against-gl ] && [ "$raster_built" != 1 ]; then
+    echo "SKIP: this Qt has no raster buffer integration of the program's (built for Qt 6.4.2" \
+        "only): there is no second integration to compare Qt's OpenGL one with;" \
+        "raster-window-plain checks this Qt's own" >&2
+    exit 77
+fi
 
 # What an OpenGL integration maps: the vendor's EGL library, a DRI or Gallium
 # driver and the LLVM it compiles shaders with. Qt links only the vendor-neutral
