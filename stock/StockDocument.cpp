@@ -48,9 +48,11 @@ struct SaveOutcome {
 };
 
 // One read-change-write under the file's lock: the actions are replayed on the stock as stored,
-// and the result is written. A file that cannot be read (cut short by hand, say) takes the stock
-// shown instead, as it took a click after a failed load, but only when there is an action to
-// save: nothing unread is ever written back unasked.
+// and the result is written. A file cut short by hand (a first number but not a second) takes
+// the stock shown instead, as it took a click after a failed load, but only when there is an
+// action to save: nothing unread is ever written back unasked. A read that fails (an I/O error,
+// a network client's ESTALE or passing ENOENT) fails the save like a lock that cannot be had:
+// the file may hold another copy's count that the stock shown lacks.
 //
 // The file is opened once: the lock, the read and the save all go through that descriptor. The
 // actions count as saved as soon as the save has taken effect, whatever fails after it, so that
@@ -76,6 +78,9 @@ void saveUnderFileLock(FileSystem& fileSystem, const std::vector<Operation>& act
                 replayed.display = operation(replayed.state);
             result = replayed;
         } catch (const FileError&) {
+            if (actions.empty())
+                return;
+            throw;
         } catch (const StockIoError&) {
         }
     }

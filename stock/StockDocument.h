@@ -45,9 +45,10 @@ class StockDocument {
     StockDisplay startupDisplay() const;
 
     // Applies one of the user's actions (BuyCrate, TakeBottle) to the stock as stored and saves
-    // the result; returns what the window shows now. When the file cannot be read, the action is
-    // applied to the stock shown. When it cannot be locked in time or written, the action is
-    // applied to the stock shown and stays unsaved, without a word: it is tried again with the
+    // the result; returns what the window shows now. When the file is cut short (a first number
+    // but not a second), the action is applied to the stock shown and saved. When it cannot be
+    // locked in time, read or written, the action is applied to the stock shown and stays
+    // unsaved, without a word: it is tried again with the
     // next action, when the program ends and when the window closes, which shows the error. So it
     // is when the file system does not answer within the lock's limit, or while an earlier save
     // still waits for it.

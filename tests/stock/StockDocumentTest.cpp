@@ -245,4 +245,106 @@ TEST_P(FlushFails, AtCloseSaysTheSaveMayNotLast) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FlushFails, testing::ValuesIn(flushFaults), RowName());
 
+// Fails the next read once with the given errno, as a network or FUSE client may.
+class FailingRead final : public SteppedFileSystem {
+  public:
+    explicit FailingRead(int error) : m_error(error) {}
+    void arm() { m_armed = true; }
+    bool failed() const { return m_failed; }
+
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        if (m_armed) {
+            m_armed = false;
+            m_failed = true;
+            errno = m_error;
+            return -1;
+        }
+        return SteppedFileSystem::read(fd, buffer, size);
+    }
+
+  private:
+    int m_error;
+    bool m_armed = false;
+    bool m_failed = false;
+};
+
+struct ReadFault {
+    const char* name;
+    int error;
+};
+
+void PrintTo(const ReadFault& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ReadFault readFaults[] = {{"IoError", EIO}, {"Stale", ESTALE}, {"PassingNoEntry", ENOENT}};
+
+class ReadFails : public InTemporaryDirectory, public testing::WithParamInterface<ReadFault> {
+  protected:
+    // This copy shows 100; another copy then takes 10, so the file holds 90.
+    void SetUp() override {
+        InTemporaryDirectory::SetUp();
+        writeStockRecords(stockFileName, {100, 100});
+        m_document.load();
+        StockDocument other;
+        other.load();
+        for (int take = 0; take < 10; ++take)
+            other.change(TakeBottle);
+        ASSERT_EQ(fileBytes(stockFileName), encodeRecords({90, 100}));
+    }
+
+    FailingRead m_fileSystem{GetParam().error};
+    StockDocument m_document{m_fileSystem};
+};
+
+// The window's count is never written over one it could not read: the click waits, unsaved, and
+// its retry applies it to the other copy's count.
+TEST_P(ReadFails, DuringAChangeTheClickWaitsAndKeepsTheOtherCopysCount) {
+    m_fileSystem.arm();
+    m_document.change(TakeBottle);
+    ASSERT_TRUE(m_fileSystem.failed());
+    EXPECT_TRUE(m_document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({90, 100}));
+
+    EXPECT_TRUE(m_document.retrySave().saved);
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({89, 100}));
+    EXPECT_EQ(m_document.state().BottleCount, 89);
+}
+
+// A close without a click writes nothing it could not read.
+TEST_P(ReadFails, AtACloseWithoutAClickNothingIsWritten) {
+    m_fileSystem.arm();
+    m_document.saveForClose();
+    ASSERT_TRUE(m_fileSystem.failed());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({90, 100}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadFails, testing::ValuesIn(readFaults), RowName());
+
+// A file cut short by hand after the start (a first number, no second) is the one read that may
+// take the stock shown, and only with a click to save.
+class CutShortAfterTheStart : public InTemporaryDirectory {
+  protected:
+    void SetUp() override {
+        InTemporaryDirectory::SetUp();
+        writeStockRecords(stockFileName, {30, 40});
+        m_document.load();
+        writeFileBytes(stockFileName, m_cutShort);
+    }
+
+    const Bytes m_cutShort = cut(encodeRecords({30, 40}), 12);
+    StockDocument m_document;
+};
+
+TEST_F(CutShortAfterTheStart, ACloseWithoutAClickLeavesIt) {
+    m_document.saveForClose();
+    EXPECT_EQ(fileBytes(stockFileName), m_cutShort);
+}
+
+TEST_F(CutShortAfterTheStart, AClickIsSavedOnTheStockShown) {
+    m_document.change(TakeBottle);
+    EXPECT_FALSE(m_document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({29, 40}));
+}
+
 } // namespace
