@@ -163,6 +163,8 @@ struct StockDocument::Shared {
     std::vector<Operation> unsaved;
     // Written by a save whose caller gave up waiting; not shown yet.
     std::optional<StockState> savedLate;
+    // A save that took effect but failed afterwards (its flush), for the program's end to report.
+    std::optional<StockIoError> unreportedFailure;
     bool loadSucceeded = false;
     bool discarded = false;
     std::function<void()> job; // waiting for the thread
@@ -231,6 +233,8 @@ struct StockDocument::Shared {
             [this, outcome, carried](JobEnd& jobEnd) {
                 if (!outcome->saved)
                     return;
+                if (outcome->afterwards)
+                    unreportedFailure = outcome->afterwards;
                 unsaved.erase(unsaved.begin(),
                               unsaved.begin() + static_cast<std::ptrdiff_t>(carried));
                 if (jobEnd.abandoned)
@@ -251,12 +255,14 @@ struct StockDocument::Shared {
         const auto nothingToSave = [&] {
             return discarded || (unsaved.empty() && !(forClose && loadSucceeded));
         };
-        if (nothingToSave())
+        if (discarded)
             return;
+        if (nothingToSave())
+            return reportLateFailure();
         if (!waitUntilIdle(held, stockLockWaitLimit))
             throw stockLockedError();
         if (nothingToSave())
-            return;
+            return reportLateFailure();
         const SaveJob save = submitSave(held, {state, {}}, stockLockWaitLimit, true);
         // Among readers the lock waits twice its limit (see LockedFile).
         if (!waitFor(held, *save.end, 2 * stockLockWaitLimit + fileStepsLimit))
@@ -264,8 +270,13 @@ struct StockDocument::Shared {
         if (save.outcome->saved)
             showSaved(*save.outcome);
         raise(*save.end);
-        if (save.outcome->afterwards)
-            throw *save.outcome->afterwards;
+        reportLateFailure();
+    }
+
+    // Once: an earlier click's save took effect, but may not survive a power cut.
+    void reportLateFailure() {
+        if (const std::optional<StockIoError> failure = std::exchange(unreportedFailure, {}))
+            throw *failure;
     }
 };
 

@@ -219,9 +219,29 @@ TEST_P(FlushFails, AfterTheSaveTookEffectTheClickCountsOnce) {
     EXPECT_FALSE(document.hasUnsavedChanges());
     document.change(TakeBottle);
     document.change(TakeBottle);
-    document.saveForClose();
+    // The close says that the first click's save may not last (below), and writes nothing twice.
+    EXPECT_THROW(document.saveForClose(), StockIoError);
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({97, 100}));
     EXPECT_EQ(document.state().BottleCount, 97);
+}
+
+// A click's flush that fails after its bytes landed is not the click's to show, but the close
+// reports it, once.
+TEST_P(FlushFails, AfterAClickTheCloseSaysTheSaveMayNotLast) {
+    FailingFlush fileSystem(GetParam().what);
+    StockDocument document(fileSystem);
+    document.load();
+    fileSystem.arm();
+    document.change(TakeBottle);
+    ASSERT_TRUE(fileSystem.failed());
+    try {
+        document.saveForClose();
+        FAIL() << "no error";
+    } catch (const StockIoError& error) {
+        EXPECT_STREQ(error.what(), "Saved, but the save may not survive a power cut (I/O error 5)");
+    }
+    EXPECT_NO_THROW(document.saveForClose());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({99, 100}));
 }
 
 // At close, the same failure is reported for what it is, and nothing stays unsaved.
@@ -320,6 +340,48 @@ TEST_P(ReadFails, AtACloseWithoutAClickNothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadFails, testing::ValuesIn(readFaults), RowName());
+
+// Fails the next rename once, so that the new file is never put in place.
+class FailingRename final : public SteppedFileSystem {
+  public:
+    void arm() { m_armed = true; }
+    bool failed() const { return m_failed; }
+
+    int rename(const char* from, const char* to) override {
+        if (m_armed) {
+            m_armed = false;
+            m_failed = true;
+            errno = EIO;
+            return -1;
+        }
+        return SteppedFileSystem::rename(from, to);
+    }
+
+  private:
+    bool m_armed = false;
+    bool m_failed = false;
+};
+
+class RenameFails : public InTemporaryDirectory {};
+
+// The click counts as saved only once its bytes are in place: a rename that fails leaves it
+// unsaved, and the retry saves it exactly once.
+TEST_F(RenameFails, TheClickStaysUnsavedAndIsSavedOnceByTheRetry) {
+    writeStockRecords(stockFileName, {100, 100});
+    FailingRename fileSystem;
+    StockDocument document(fileSystem);
+    document.load();
+    fileSystem.arm();
+    document.change(TakeBottle);
+    ASSERT_TRUE(fileSystem.failed());
+    EXPECT_TRUE(document.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({100, 100}));
+
+    EXPECT_TRUE(document.retrySave().saved);
+    document.saveForClose();
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({99, 100}));
+    EXPECT_EQ(document.state().BottleCount, 99);
+}
 
 // A file cut short by hand after the start (a first number, no second) is the one read that may
 // take the stock shown, and only with a click to save.
