@@ -81,6 +81,8 @@ class PosixFileSystem final : public FileSystem {
 } // namespace
 
 FileSystem& systemFileSystem() {
-    static PosixFileSystem fileSystem;
+    // Never destroyed: a save still hanging in the kernel when the program ends goes on using it
+    // on its own thread until the process is gone.
+    static PosixFileSystem& fileSystem = *new PosixFileSystem;
     return fileSystem;
 }

@@ -1,6 +1,7 @@
 #include "stock/StockDocument.h"
 
 #include "carefulsave/FileError.h"
+#include "carefulsave/OpenByName.h"
 #include "carefulsave/SavePolicy.h"
 #include "stock/Stock.h"
 #include "stock/StockFile.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -48,11 +50,15 @@ struct SaveOutcome {
 };
 
 // One read-change-write under the file's lock: the actions are replayed on the stock as stored,
-// and the result is written. A file cut short by hand (a first number but not a second) takes
-// the stock shown instead, as it took a click after a failed load, but only when there is an
-// action to save: nothing unread is ever written back unasked. A read that fails (an I/O error,
-// a network client's ESTALE or passing ENOENT) fails the save like a lock that cannot be had:
-// the file may hold another copy's count that the stock shown lacks.
+// and the result is written. With an action to save, a file with fewer than 16 bytes (cut short
+// or emptied by hand, or just made anew by another copy) takes the stock shown instead, as it
+// took a click after a failed load; without one, nothing unread is ever written back. A read that
+// fails (an I/O error, a network client's ESTALE or passing ENOENT) fails the save like a lock
+// that cannot be had: the file may hold another copy's count that the stock shown lacks.
+//
+// A file deleted since the start is made anew, empty, and then locked like any other: a copy that
+// makes it at the same moment opens the same file and waits for the lock, and the one that comes
+// second reads what the first one saved.
 //
 // The file is opened once: the lock, the read and the save all go through that descriptor. The
 // actions count as saved as soon as the save has taken effect, whatever fails after it, so that
@@ -60,29 +66,40 @@ struct SaveOutcome {
 void saveUnderFileLock(FileSystem& fileSystem, const std::vector<Operation>& actions,
                        const ShownStock& shown, std::chrono::milliseconds waitLimit, bool atEnd,
                        SaveOutcome& outcome) {
+    const auto lock = [&] {
+        return lockStockFile(fileSystem, LockPurpose::write, waitLimit,
+                             atEnd ? UnderReaders::replaceOnly : UnderReaders::fail);
+    };
     std::optional<LockedFile> lockedFile;
     try {
-        lockedFile.emplace(lockStockFile(fileSystem, LockPurpose::write, waitLimit,
-                                         atEnd ? UnderReaders::replaceOnly : UnderReaders::fail));
+        lockedFile.emplace(lock());
     } catch (const FileError& error) {
-        // Without a file there is nothing to lock; the save makes it anew.
         if (error.systemError() != ENOENT)
             throw;
+        // Nothing to save: a deleted file stays deleted.
+        if (actions.empty())
+            return;
+        openByName(fileSystem, stockFileName, O_WRONLY | O_CREAT | O_NOCTTY, 0666).close();
+        lockedFile.emplace(lock());
     }
     std::optional<ShownStock> result;
-    if (lockedFile) {
-        try {
+    try {
+        // Without an action the file is only written back as read: an empty one as the empty
+        // stock, as the first close in a new folder writes it.
+        if (actions.empty() ||
+            lockedFile->file().status().st_size >= static_cast<off_t>(stockFileBytes)) {
             ShownStock replayed{{}, {}};
             readStock(fileSystem, lockedFile->file(), replayed.state);
             for (const Operation operation : actions)
                 replayed.display = operation(replayed.state);
             result = replayed;
-        } catch (const FileError&) {
-            if (actions.empty())
-                return;
-            throw;
-        } catch (const StockIoError&) {
         }
+    } catch (const FileError&) {
+        if (actions.empty())
+            return;
+        throw;
+    } catch (const StockIoError&) {
+        // Cut short between the look at its size and the read.
     }
     if (!result) {
         if (actions.empty())
@@ -93,17 +110,11 @@ void saveUnderFileLock(FileSystem& fileSystem, const std::vector<Operation>& act
     SaveProgress progress;
     try {
         const StockBytes bytes = encodeStock(result->state);
-        if (!lockedFile) {
-            saveCarefully(fileSystem, stockFileName, bytes, progress);
-        } else {
-            // Among readers only a new file renamed into place is safe: bytes written in place
-            // would change the file under a reader's lock.
-            const InPlace inPlace =
-                lockedFile->amongReaders() ? InPlace::refused : InPlace::allowed;
-            if (!saveThrough(fileSystem, stockFileName, lockedFile->file(), bytes, progress,
-                             inPlace))
-                throw stockLockedError();
-        }
+        // Among readers only a new file renamed into place is safe: bytes written in place would
+        // change the file under a reader's lock.
+        const InPlace inPlace = lockedFile->amongReaders() ? InPlace::refused : InPlace::allowed;
+        if (!saveThrough(fileSystem, stockFileName, lockedFile->file(), bytes, progress, inPlace))
+            throw stockLockedError();
     } catch (const FileError& error) {
         if (!progress.written)
             throw;

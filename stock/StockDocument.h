@@ -35,7 +35,8 @@ class StockDocument {
     StockDocument(const StockDocument&) = delete;
     StockDocument& operator=(const StockDocument&) = delete;
     // Never waits for a job stuck in the file system: the job's thread is left behind and ends
-    // with the process. The file system must outlive any such job.
+    // with the process. The file system must outlive any such job (the system's own is never
+    // destroyed).
     ~StockDocument();
 
     // Reads the stock from its file. Throws StockIoError (stockLockedError() when the file system

@@ -7,6 +7,9 @@
 #include "stock/StockIoError.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <utility>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -402,6 +405,86 @@ TEST_F(CutShortAfterTheStart, ACloseWithoutAClickLeavesIt) {
     m_document.saveForClose();
     EXPECT_EQ(fileBytes(stockFileName), m_cutShort);
 }
+
+// Runs another copy's click once, at one step of this copy's save of a file deleted since the
+// start: before this copy makes the file anew, or after it made it and before it locks it.
+class AnotherCopyMeanwhile final : public SteppedFileSystem {
+  public:
+    enum class Step { beforeTheCreate, beforeTheLock };
+    AnotherCopyMeanwhile(Step step, std::function<void()> otherClick)
+        : m_step(step), m_otherClick(std::move(otherClick)) {}
+    bool ran() const { return !m_otherClick; }
+
+    int open(const char* path, int flags, mode_t mode) override {
+        atOpen(flags);
+        return SteppedFileSystem::open(path, flags, mode);
+    }
+    int openat(int folder, const char* path, int flags, mode_t mode) override {
+        atOpen(flags);
+        return SteppedFileSystem::openat(folder, path, flags, mode);
+    }
+    int fcntlLock(int fd, int command, struct flock* range) override {
+        if (m_created && m_step == Step::beforeTheLock)
+            runOnce();
+        return SteppedFileSystem::fcntlLock(fd, command, range);
+    }
+
+  private:
+    void atOpen(int flags) {
+        if ((flags & O_CREAT) == 0)
+            return;
+        if (m_step == Step::beforeTheCreate)
+            runOnce();
+        m_created = true;
+    }
+    void runOnce() {
+        if (const std::function<void()> click = std::exchange(m_otherClick, nullptr))
+            click();
+    }
+
+    Step m_step;
+    std::function<void()> m_otherClick;
+    bool m_created = false;
+};
+
+struct MeetingStep {
+    const char* name;
+    AnotherCopyMeanwhile::Step step;
+};
+
+void PrintTo(const MeetingStep& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const MeetingStep meetingSteps[] = {
+    {"BeforeTheCreate", AnotherCopyMeanwhile::Step::beforeTheCreate},
+    {"BeforeTheLock", AnotherCopyMeanwhile::Step::beforeTheLock},
+};
+
+class DeletedFileMetByTwoCopies : public InTemporaryDirectory,
+                                  public testing::WithParamInterface<MeetingStep> {};
+
+// Both copies show 30 when the file is deleted; each buys a crate, the second in the middle of the
+// first one's save. Both crates count, in one file.
+TEST_P(DeletedFileMetByTwoCopies, BothClicksCount) {
+    writeStockRecords(stockFileName, {30, 40});
+    StockDocument other;
+    other.load();
+    AnotherCopyMeanwhile fileSystem(GetParam().step, [&other] { other.change(BuyCrate); });
+    StockDocument document(fileSystem);
+    document.load();
+    fs::remove(stockFileName);
+
+    document.change(BuyCrate);
+    ASSERT_TRUE(fileSystem.ran());
+    EXPECT_FALSE(document.hasUnsavedChanges());
+    EXPECT_FALSE(other.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({70, 70}));
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{stockFileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeletedFileMetByTwoCopies, testing::ValuesIn(meetingSteps),
+                         RowName());
 
 TEST_F(CutShortAfterTheStart, AClickIsSavedOnTheStockShown) {
     m_document.change(TakeBottle);
