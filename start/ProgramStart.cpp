@@ -5,6 +5,7 @@
 #include "ErrorLine.h"
 #include "FontConfigurationPreload.h"
 #include "window/HeldKeysActOnce.h"
+#include "NoDisplay.h"
 #include "ProgramRun.h"
 #include "QtTranslations.h"
 #include "lifetime/SessionEndSaver.h"
@@ -34,6 +35,10 @@ int runFlaschomat(int& argc, char** argv, StartObserver* observer) {
 
 int runFlaschomatWithin(int& argc, char** argv, StartObserver* observer,
                         std::chrono::milliseconds teardownTimeLimit) {
+    if (argc > 0 && noDisplayNamed(argc, argv)) {
+        printNoDisplayLine(argv[0]);
+        return 1;
+    }
     // The program's threads allocate little and seldom: one heap for all of them keeps its memory
     // small, where glibc would give each thread a heap of its own. Set before any thread starts.
     mallopt(M_ARENA_MAX, 1);
