@@ -45,7 +45,7 @@ WaylandLibrary::WaylandLibrary() : m_path(installedLibrary()) {
 #ifdef FLASCHOMAT_RASTER_WAYLAND
     // The library holds the integration; without it, Qt's own is used.
     if (!m_path.empty())
-        selectRasterWaylandBuffers(FLASCHOMAT_PINNED_QT_VERSION);
+        m_selectedRasterBuffers = selectRasterWaylandBuffers(FLASCHOMAT_PINNED_QT_VERSION);
 #endif
 }
 
@@ -54,8 +54,16 @@ void WaylandLibrary::loadOnWayland() {
         return;
     // Never closed: Qt keeps the buffer integration it makes from it until the very end.
     void* library = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
+    if (!library) {
+#ifdef FLASCHOMAT_RASTER_WAYLAND
+        // A damaged or mismatched file: the integration it should bring is not there, so Qt is
+        // given back its own, with its title bar. Qt reads the name only when it first shows a
+        // window, which is still to come.
+        if (m_selectedRasterBuffers)
+            qunsetenv(waylandBufferIntegrationVariable);
+#endif
         return;
+    }
     m_finishReads =
         reinterpret_cast<FlaschomatFinishWaylandReads>(dlsym(library, finishWaylandReadsSymbol));
 }

@@ -31,5 +31,7 @@ class WaylandLibrary {
 
   private:
     std::string m_path;
+    // Whether the constructor named the program's integration to Qt (not the user).
+    bool m_selectedRasterBuffers = false;
     FlaschomatFinishWaylandReads m_finishReads = nullptr;
 };

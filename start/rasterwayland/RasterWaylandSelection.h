@@ -10,11 +10,14 @@
 // window that the CPU paints. This selects the integration of the program's own (the key in
 // RasterBufferIntegration.json), which uses no OpenGL and lets Qt draw the title bar, unless the
 // user has chosen one or Qt is not the release whose private layout it is built against.
-// Call before QApplication is made.
-inline void selectRasterWaylandBuffers(const char* pinnedQtVersion) {
-    constexpr const char* integrationVariable = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
+// Call before QApplication is made. Says whether it selected it.
+inline constexpr const char* waylandBufferIntegrationVariable =
+    "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
+
+inline bool selectRasterWaylandBuffers(const char* pinnedQtVersion) {
     if (std::strcmp(qVersion(), pinnedQtVersion) != 0 ||
-        qEnvironmentVariableIsSet(integrationVariable))
-        return;
-    qputenv(integrationVariable, QByteArrayLiteral("flaschomat-raster"));
+        qEnvironmentVariableIsSet(waylandBufferIntegrationVariable))
+        return false;
+    qputenv(waylandBufferIntegrationVariable, QByteArrayLiteral("flaschomat-raster"));
+    return true;
 }

@@ -10,8 +10,11 @@
 #              windows, title bar included, are the same pixel for pixel.
 #              Skips (77) where no EGL driver can load, and where the program's
 #              own integration is not built (any Qt but 6.4.2).
+#   damaged-library  starts a copy of the program with a damaged file in place
+#              of its Wayland library: Qt's own integration is used then, title
+#              bar and all, and Qt names no integration it could not load.
 #
-# usage: raster-window.sh PROGRAM plain|against-gl RASTER_WAYLAND_BUILT(1|0)
+# usage: raster-window.sh PROGRAM plain|against-gl|damaged-library RASTER_WAYLAND_BUILT(1|0)
 # Exit status 77 (skipped) when weston cannot start here.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,8 +24,8 @@ source "$here/wayland-session.sh"
 
 program=$(realpath "$1") mode=$2 raster_built=$3
 case "$mode" in
-plain | against-gl) ;;
-*) echo "usage: raster-window.sh PROGRAM plain|against-gl 1|0" >&2; exit 2 ;;
+plain | against-gl | damaged-library) ;;
+*) echo "usage: raster-window.sh PROGRAM plain|against-gl|damaged-library 1|0" >&2; exit 2 ;;
 esac
 if [ "$mode" = against-gl ] && [ "$raster_built" != 1 ]; then
     echo "SKIP: this Qt has no raster buffer integration of the program's (built for Qt 6.4.2" \
@@ -108,6 +111,26 @@ if [ "$mode" = against-gl ]; then
     fi
     echo "with the user's choice of Qt's OpenGL integration: $(grep -Eo "$gl_driver" \
         "$runtime/maps.txt" | sort -u | tr -d / | tr '\n' ' ')mapped, peak memory $(cat "$runtime/hwm.txt")"
+fi
+
+if [ "$mode" = damaged-library ]; then
+    # The program looks for its library beside itself; a copy of it gets a damaged one there.
+    mkdir "$runtime/damaged"
+    cp "$program" "$runtime/damaged/"
+    head -c 4096 /dev/urandom >"$runtime/damaged/libflaschomat-wayland.so"
+    program=$runtime/damaged/$(basename "$program")
+    run_window "$runtime/damaged.png"
+    if grep -q 'Failed to load client buffer integration' "$program_log"; then
+        fail "Qt was named an integration it could not load: $(grep 'Failed to load' "$program_log")"
+    fi
+    grep -q '/wayland-decoration-client/' "$runtime/maps.txt" ||
+        fail "no decoration plug-in of Qt's is loaded"
+    size=$(identify -format '%wx%h' "$runtime/damaged.png")
+    width=${size%x*} height=${size#*x}
+    [ "$width" -gt "$window_size" ] && [ "$height" -ge $((window_size + 20)) ] ||
+        fail "the window is $size on screen: Qt's title bar is missing"
+    echo "with a damaged library: Qt's own integration, its title bar drawn ($size on screen)"
+    exit 0
 fi
 
 run_window "$runtime/raster.png"
