@@ -14,7 +14,10 @@ trap 'rm -rf "$work"' EXIT
 
 # ImageMagick's own SVG renderer (msvg:) gives the same pixels whether or not
 # librsvg is installed. Rendering large and scaling down gives smooth edges.
-"$convert" -background none -density 480 "msvg:$design" -resize 48x48 PNG32:icons/flaschomat-48.png
+for size in 48 64 128; do
+    "$convert" -background none -density 480 "msvg:$design" -resize ${size}x$size \
+        -define png:exclude-chunks=date,time PNG32:icons/flaschomat-$size.png
+done
 "$convert" -background none -density 480 "msvg:$design" -resize 32x32 -colors 16 PNG8:icons/flaschomat-32.png
 
 # Background: the emblem in a ring of dots over a faint warm glow, then washed

@@ -8,8 +8,16 @@
 
 namespace {
 
+// Every size the package installs as a picture, so that a title bar at any scale and a task
+// switcher each take the one they need.
+constexpr int iconSizes[] = {32, 48, 64, 128};
+
 QIcon programIcon() {
-    return QIcon(QPixmap::fromImage(readPngPicture(QStringLiteral(":/icons/flaschomat-32.png"))));
+    QIcon icon;
+    for (const int size : iconSizes)
+        icon.addPixmap(QPixmap::fromImage(
+            readPngPicture(QStringLiteral(":/icons/flaschomat-%1.png").arg(size))));
+    return icon;
 }
 
 } // namespace

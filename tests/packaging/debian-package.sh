@@ -23,6 +23,8 @@ expected_files=(
     ./usr/share/doc/flaschomat/copyright
     ./usr/share/icons/hicolor/32x32/apps/org.example.Flaschomat.png
     ./usr/share/icons/hicolor/48x48/apps/org.example.Flaschomat.png
+    ./usr/share/icons/hicolor/64x64/apps/org.example.Flaschomat.png
+    ./usr/share/icons/hicolor/128x128/apps/org.example.Flaschomat.png
     ./usr/share/icons/hicolor/scalable/apps/org.example.Flaschomat.svg
     ./usr/share/man/de/man1/flaschomat.1.gz
     ./usr/share/man/man1/flaschomat.1.gz
@@ -141,8 +143,10 @@ icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/org.example.Flaschomat
     fail "the desktop entry names the icon '$icon', which the package does not hold"
 file "$root/usr/share/icons/hicolor/32x32/apps/$icon.png" | grep -q '32 x 32' ||
     fail "the 32x32 icon is not 32 x 32 pixels"
-file "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" | grep -q '48 x 48' ||
-    fail "the 48x48 icon is not 48 x 48 pixels"
+for size in 48 64 128; do
+    file "$root/usr/share/icons/hicolor/${size}x$size/apps/$icon.png" | grep -q "$size x $size" ||
+        fail "the ${size}x$size icon is not $size x $size pixels"
+done
 
 # manual_page PATH: the page as man shows it, with man's and groff's complaints.
 manual_page() {
@@ -165,6 +169,14 @@ wm_class=$(xprop -id "$session_window" WM_CLASS | sed -E 's/.*, "(.*)"$/\1/')
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/org.example.Flaschomat.desktop")
 [ -n "$wm_class" ] && [ "$wm_class" = "$startup_class" ] ||
     fail "the window's class '$wm_class' is not the desktop entry's StartupWMClass '$startup_class'"
+# The window offers its icon in every size the package installs as a picture, for title bars at
+# any scale and task switchers.
+icon_sizes=$(xprop -id "$session_window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' |
+    grep -o '[0-9]* x [0-9]*' | sort -n | tr '\n' ' ')
+packaged_sizes=$(cd "$root/usr/share/icons/hicolor" && ls -d [0-9]*x[0-9]* | sed 's/x/ x /' |
+    sort -n | tr '\n' ' ')
+[ "$icon_sizes" = "$packaged_sizes" ] ||
+    fail "the window's icon comes in [$icon_sizes], the package's in [$packaged_sizes]"
 session_end close
 session_expect_stock "0 0"
 echo "ok: the unpacked program started, closed cleanly and wrote a 16-byte daten.dat"

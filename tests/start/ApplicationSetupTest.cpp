@@ -40,7 +40,8 @@ class ApplicationSetupTest : public QObject {
     void applicationGetsIconAndDesktopEntry() {
         prepareApplication();
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Flaschomat"));
-        QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+        QCOMPARE(QApplication::windowIcon().availableSizes(),
+                 (QList<QSize>{{32, 32}, {48, 48}, {64, 64}, {128, 128}}));
     }
 
     // The program's Wayland library lies beside this test as beside the program. Off Wayland it
