@@ -4,8 +4,13 @@
 #include "SinglePressFilter.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 void makeHeldKeysActOnce(QApplication& application) {
     askForDetectableKeyRepeat();
-    application.installEventFilter(new SinglePressFilter(&application));
+    application.installEventFilter(new SinglePressFilter(
+        [](const QKeyEvent& press) {
+            return serverSentFreshPress(press.nativeScanCode(), press.timestamp());
+        },
+        &application));
 }

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // The keys with which a button, or the dialog it sits in, is pressed.
@@ -29,7 +31,8 @@ bool receivesKeysFirst(const QWidget& widget) {
 
 } // namespace
 
-SinglePressFilter::SinglePressFilter(QObject* parent) : QObject(parent) {}
+SinglePressFilter::SinglePressFilter(FreshPressCheck windowSystemSaysFresh, QObject* parent)
+    : QObject(parent), m_windowSystemSaysFresh(std::move(windowSystemSaysFresh)) {}
 
 bool SinglePressFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
@@ -71,5 +74,7 @@ bool SinglePressFilter::isRepeatedPress(const QKeyEvent& press) {
     m_lastRelease.reset();
     const bool wasDown = m_keysDown.contains(press.key());
     m_keysDown.insert(press.key());
+    if (const std::optional<bool> fresh = m_windowSystemSaysFresh(press))
+        return !*fresh;
     return wasDown || press.isAutoRepeat() || releasedInTheSameInstant;
 }

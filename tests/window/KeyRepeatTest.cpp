@@ -1,6 +1,6 @@
 #include "FormUnderTest.h"
-#include "window/HeldKeysActOnce.h"
 #include "HeldTonesPlayer.h"
+#include "SinglePressFilter.h"
 #include "StockFileBytes.h"
 #include "TemporaryWorkingDirectory.h"
 
@@ -39,11 +39,17 @@ class KeyRepeatTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // As the program's start does, once for the application and all its windows.
-    void initTestCase() { makeHeldKeysActOnce(*qApp); }
+    // As the program's start does (makeHeldKeysActOnce), once for the application and all its
+    // windows; what the window system's own events say of a press is the test's to say (off
+    // X11, as here, the program hears nothing).
+    void initTestCase() {
+        qApp->installEventFilter(new SinglePressFilter(
+            [this](const QKeyEvent&) { return m_windowSystemSaysFresh; }, qApp));
+    }
 
     // The tones are not what these tests are about; the warning follows the take at once.
     void init() {
+        m_windowSystemSaysFresh.reset();
         m_workingDirectory.emplace();
         silenceTones();
     }
@@ -164,6 +170,33 @@ class KeyRepeatTest : public QObject {
         QCOMPARE(readStockFile(), stockBytes({19, 20}));
     }
 
+    // Two presses within one millisecond, as a macro tool, voice control or switch access sends
+    // them, and Qt marks as a repeat: where the server's own events show two fresh presses (X11
+    // with detectable repeats), they count twice. Where they say nothing (the server sends a
+    // release before each repeat), nothing tells such a pair from a repeat: it counts once.
+    void quickPressesWithinOneMillisecond_data() {
+        QTest::addColumn<bool>("serverShowsFreshPresses");
+        QTest::addColumn<QString>("afterTwoPresses");
+        QTest::newRow("server shows fresh presses") << true << "Noch 70 Flaschen";
+        QTest::newRow("server shows nothing") << false << "Noch 50 Flaschen";
+    }
+    void quickPressesWithinOneMillisecond() {
+        QFETCH(bool, serverShowsFreshPresses);
+        QFETCH(QString, afterTwoPresses);
+        if (serverShowsFreshPresses)
+            m_windowSystemSaysFresh = true;
+        writeStockFile(stockBytes({30, 40}));
+        QVERIFY(openForm());
+        control<QPushButton>(QStringLiteral("Button1")).setFocus();
+
+        m_serverTime += keyIntervalMs;
+        for (int press = 0; press < 2; ++press) {
+            sendFromWindowSystem(QEvent::KeyPress, Qt::Key_Return, m_serverTime);
+            sendFromWindowSystem(QEvent::KeyRelease, Qt::Key_Return, m_serverTime);
+        }
+        QCOMPARE(windowState(), afterTwoPresses);
+    }
+
   private:
     bool openForm() { return showNewForm(m_form); }
 
@@ -239,6 +272,7 @@ class KeyRepeatTest : public QObject {
     std::optional<TemporaryWorkingDirectory> m_workingDirectory;
     std::unique_ptr<FormUnderTest> m_form;
     bool m_fromWindowSystem = false;
+    std::optional<bool> m_windowSystemSaysFresh;
     ulong m_serverTime = 1'000'000;
 };
 
