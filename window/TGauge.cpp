@@ -32,10 +32,11 @@ bool isDarkScheme(const QPalette& palette) {
 }
 
 // The fill's inverse is the bar's familiar look, kept under a light scheme. On the green fill it
-// reaches only 2.4:1, so under a dark scheme, chosen by many for legibility, a fill whose inverse
-// stands out less than 3:1 takes black or white text instead, whichever stands out more.
+// reaches only 2.4:1 and on the red one 3.2:1, so under a dark scheme, chosen by many for
+// legibility, a fill whose inverse stands out less than 4.5:1 (the WCAG's mark for text) takes
+// black or white text instead, whichever stands out more.
 QColor textOverFill(const QColor& fill, const QPalette& palette) {
-    constexpr double readableContrast = 3.0;
+    constexpr double readableContrast = 4.5;
     const QColor inverted = inverse(fill);
     if (!isDarkScheme(palette) || contrastRatio(inverted, fill) >= readableContrast)
         return inverted;

@@ -299,7 +299,7 @@ class LookTest : public QObject {
         const GaugePixels pixels = measureGauge(picture, colour);
         QVERIFY(pixels.frameIsBlack);
         // Black on the white part; on the fill, its inverse under a light scheme, and under a dark
-        // one whatever stands out at least 3:1.
+        // one whatever stands out at least 4.5:1.
         QCOMPARE(pixels.textPixelsOverWhite > 0, textOverWhite);
         QCOMPARE(pixels.inkPixelsOverFill > 0, textOverFill);
         if (textOverFill) {
@@ -309,7 +309,8 @@ class LookTest : public QObject {
             const QRect fill(1, 1, pixels.fillWidth, picture.height() - 2);
             const double contrast = textContrast(picture.copy(fill));
             if (darkScheme)
-                QVERIFY2(contrast >= 3, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
+                QVERIFY2(contrast >= 4.5,
+                         qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
             else
                 QCOMPARE(pixels.textPixelsOverFill, pixels.inkPixelsOverFill);
         }
@@ -317,7 +318,7 @@ class LookTest : public QObject {
             const QRect white(1 + pixels.fillWidth, 1, picture.width() - 2 - pixels.fillWidth,
                               picture.height() - 2);
             const double contrast = textContrast(picture.copy(white));
-            QVERIFY2(contrast >= 3, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
+            QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
         }
     }
 
