@@ -159,3 +159,12 @@ echo "=== ./test.sh as root in the fresh Debian $version root ==="
 started=$SECONDS
 chroot "$root" "${chroot_env[@]}" bash -c 'cd /root/flaschomat && ./test.sh'
 echo "=== the suite passed on a fresh Debian $version root in $((SECONDS - started)) s ==="
+
+# A desktop brings many more fonts (a Wayland desktop pulls in the Noto families, which then
+# stand in for "sans-serif"); the tests that measure text must give the same answer there.
+echo "=== the fast tests again with a desktop's fonts (Noto) installed ==="
+with_one_retry "installing the Noto fonts" chroot "$root" "${chroot_env[@]}" \
+    env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq fonts-noto-core fonts-noto-ui-core
+chroot "$root" "${chroot_env[@]}" bash -c \
+    'fc-match sans-serif && cd /root/flaschomat && ctest --preset fast -j "$(nproc)"'
+echo "=== the fast tests passed with the Noto fonts on Debian $version ==="
