@@ -20,7 +20,6 @@ busy_loops=2
 repeat_delay_ms=300
 repeat_rate_hz=30
 
-wm_pid=
 busy_pids=()
 cleanup() {
     local pid
@@ -28,7 +27,6 @@ cleanup() {
     # A key left down would go on repeating into the next step.
     [ -z "${DISPLAY:-}" ] || xdotool keyup Return space 2>/dev/null || true
     session_cleanup
-    end_child "$wm_pid"
 }
 trap cleanup EXIT
 
@@ -37,13 +35,7 @@ for tool in openbox xset; do
 done
 
 session_begin "$1" "$2"
-fail_logs+=("$session_work/wm.log")
-
-# The window manager gives the program the keyboard, and gives it back to the
-# main window when the warning closes, as on a desktop.
-openbox --sm-disable --startup "touch $session_work/wm-ready" >"$session_work/wm.log" 2>&1 &
-wm_pid=$!
-wait_until 30 test -e "$session_work/wm-ready" || fail "the window manager did not start"
+session_window_manager
 
 xset r on
 xset r rate "$repeat_delay_ms" "$repeat_rate_hz"

@@ -13,21 +13,14 @@ source "$here/session.sh"
 
 rounds=10
 
-wm_pid=
 cleanup() {
     [ -z "${DISPLAY:-}" ] || xdotool keyup Return 2>/dev/null || true
     session_cleanup
-    end_child "$wm_pid"
 }
 trap cleanup EXIT
 
-command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps.sh test)"
 session_begin "$1" "$2"
-fail_logs+=("$session_work/wm.log")
-# The window manager gives the program the keyboard, as on a desktop.
-openbox --sm-disable --startup "touch $session_work/wm-ready" >"$session_work/wm.log" 2>&1 &
-wm_pid=$!
-wait_until 30 test -e "$session_work/wm-ready" || fail "the window manager did not start"
+session_window_manager
 xset r on
 
 # The focus starts on "1 Kiste gekauft".

@@ -113,7 +113,18 @@ session_expect_stock() {
     expect_stock "$session_dir/daten.dat" "$1"
 }
 
+# session_window_manager: starts openbox on the session's display, which gives the program the
+# keyboard, and gives it back to the main window when a box closes, as a desktop does.
+session_window_manager() {
+    command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps.sh test)"
+    fail_logs+=("$session_work/wm.log")
+    openbox --sm-disable --startup "touch $session_work/wm-ready" >"$session_work/wm.log" 2>&1 &
+    session_wm_pid=$!
+    wait_until 30 test -e "$session_work/wm-ready" || fail "the window manager did not start"
+}
+
 session_cleanup() {
+    end_child "${session_wm_pid:-}"
     if [ -n "${session_pid:-}" ]; then
         kill -KILL "$session_pid" 2>/dev/null || true
         wait "$session_pid" 2>/dev/null || true

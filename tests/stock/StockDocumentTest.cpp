@@ -185,6 +185,16 @@ class FailingFlush final : public SteppedFileSystem {
     bool m_failed = false;
 };
 
+// The close's report of a save that took effect but whose flush failed.
+void expectSavedButUnsure(StockDocument& document) {
+    try {
+        document.saveForClose();
+        FAIL() << "no error";
+    } catch (const StockIoError& error) {
+        EXPECT_STREQ(error.what(), "Saved, but the save may not survive a power cut (I/O error 5)");
+    }
+}
+
 struct FlushFault {
     const char* name;
     FailingFlush::Of what;
@@ -211,7 +221,8 @@ class FlushFails : public InTemporaryDirectory, public testing::WithParamInterfa
 };
 
 // The file holds the click once the rename is done or the bytes are written over the old ones;
-// a flush failing after that must not keep the click to be applied again.
+// a flush failing after that must not keep the click to be applied again. It is not the click's
+// to show, but the close reports it.
 TEST_P(FlushFails, AfterTheSaveTookEffectTheClickCountsOnce) {
     FailingFlush fileSystem(GetParam().what);
     StockDocument document(fileSystem);
@@ -222,29 +233,11 @@ TEST_P(FlushFails, AfterTheSaveTookEffectTheClickCountsOnce) {
     EXPECT_FALSE(document.hasUnsavedChanges());
     document.change(TakeBottle);
     document.change(TakeBottle);
-    // The close says that the first click's save may not last (below), and writes nothing twice.
-    EXPECT_THROW(document.saveForClose(), StockIoError);
+    // The close says, once, that the first click's save may not last, and writes nothing twice.
+    expectSavedButUnsure(document);
+    EXPECT_NO_THROW(document.saveForClose());
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({97, 100}));
     EXPECT_EQ(document.state().BottleCount, 97);
-}
-
-// A click's flush that fails after its bytes landed is not the click's to show, but the close
-// reports it, once.
-TEST_P(FlushFails, AfterAClickTheCloseSaysTheSaveMayNotLast) {
-    FailingFlush fileSystem(GetParam().what);
-    StockDocument document(fileSystem);
-    document.load();
-    fileSystem.arm();
-    document.change(TakeBottle);
-    ASSERT_TRUE(fileSystem.failed());
-    try {
-        document.saveForClose();
-        FAIL() << "no error";
-    } catch (const StockIoError& error) {
-        EXPECT_STREQ(error.what(), "Saved, but the save may not survive a power cut (I/O error 5)");
-    }
-    EXPECT_NO_THROW(document.saveForClose());
-    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({99, 100}));
 }
 
 // At close, the same failure is reported for what it is, and nothing stays unsaved.
@@ -254,12 +247,7 @@ TEST_P(FlushFails, AtCloseSaysTheSaveMayNotLast) {
     document.load();
     document.change(TakeBottle);
     fileSystem.arm();
-    try {
-        document.saveForClose();
-        FAIL() << "no error";
-    } catch (const StockIoError& error) {
-        EXPECT_STREQ(error.what(), "Saved, but the save may not survive a power cut (I/O error 5)");
-    }
+    expectSavedButUnsure(document);
     EXPECT_FALSE(document.hasUnsavedChanges());
     document.change(TakeBottle);
     document.saveForClose();
@@ -268,43 +256,57 @@ TEST_P(FlushFails, AtCloseSaysTheSaveMayNotLast) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FlushFails, testing::ValuesIn(flushFaults), RowName());
 
-// Fails the next read once with the given errno, as a network or FUSE client may.
-class FailingRead final : public SteppedFileSystem {
+// Fails the next read or rename once, when armed, with the given errno: a network or FUSE
+// client's read, or a rename that never puts the new file in place.
+class FailingOnce final : public SteppedFileSystem {
   public:
-    explicit FailingRead(int error) : m_error(error) {}
+    enum class Step { read, rename };
+    FailingOnce(Step step, int error) : m_step(step), m_error(error) {}
     void arm() { m_armed = true; }
     bool failed() const { return m_failed; }
 
     ssize_t read(int fd, void* buffer, size_t size) override {
-        if (m_armed) {
-            m_armed = false;
-            m_failed = true;
-            errno = m_error;
-            return -1;
-        }
-        return SteppedFileSystem::read(fd, buffer, size);
+        return failsNow(Step::read) ? -1 : SteppedFileSystem::read(fd, buffer, size);
+    }
+    int rename(const char* from, const char* to) override {
+        return failsNow(Step::rename) ? -1 : SteppedFileSystem::rename(from, to);
     }
 
   private:
+    bool failsNow(Step step) {
+        if (!m_armed || step != m_step)
+            return false;
+        m_armed = false;
+        m_failed = true;
+        errno = m_error;
+        return true;
+    }
+
+    Step m_step;
     int m_error;
     bool m_armed = false;
     bool m_failed = false;
 };
 
-struct ReadFault {
+struct StepFault {
     const char* name;
+    FailingOnce::Step step;
     int error;
 };
 
-void PrintTo(const ReadFault& row, std::ostream* out) {
+void PrintTo(const StepFault& row, std::ostream* out) {
     *out << row.name;
 }
 
-const ReadFault readFaults[] = {{"IoError", EIO}, {"Stale", ESTALE}, {"PassingNoEntry", ENOENT}};
+const StepFault readFaults[] = {{"ReadIoError", FailingOnce::Step::read, EIO},
+                                {"ReadStale", FailingOnce::Step::read, ESTALE},
+                                {"ReadPassingNoEntry", FailingOnce::Step::read, ENOENT}};
+const StepFault renameFaults[] = {{"RenameIoError", FailingOnce::Step::rename, EIO}};
 
-class ReadFails : public InTemporaryDirectory, public testing::WithParamInterface<ReadFault> {
+// This copy shows 100; another copy then takes 10, so the file holds 90.
+class AfterAnotherCopysTakes : public InTemporaryDirectory,
+                               public testing::WithParamInterface<StepFault> {
   protected:
-    // This copy shows 100; another copy then takes 10, so the file holds 90.
     void SetUp() override {
         InTemporaryDirectory::SetUp();
         writeStockRecords(stockFileName, {100, 100});
@@ -316,13 +318,17 @@ class ReadFails : public InTemporaryDirectory, public testing::WithParamInterfac
         ASSERT_EQ(fileBytes(stockFileName), encodeRecords({90, 100}));
     }
 
-    FailingRead m_fileSystem{GetParam().error};
+    FailingOnce m_fileSystem{GetParam().step, GetParam().error};
     StockDocument m_document{m_fileSystem};
 };
 
-// The window's count is never written over one it could not read: the click waits, unsaved, and
-// its retry applies it to the other copy's count.
-TEST_P(ReadFails, DuringAChangeTheClickWaitsAndKeepsTheOtherCopysCount) {
+using AStepFails = AfterAnotherCopysTakes;
+using AReadFails = AfterAnotherCopysTakes;
+
+// The window's count is never written over one it could not read, and a click counts as saved
+// only once its bytes are in place: the click waits, unsaved, and its retry applies it once, to
+// the other copy's count.
+TEST_P(AStepFails, DuringAChangeTheClickWaitsAndKeepsTheOtherCopysCount) {
     m_fileSystem.arm();
     m_document.change(TakeBottle);
     ASSERT_TRUE(m_fileSystem.failed());
@@ -330,61 +336,22 @@ TEST_P(ReadFails, DuringAChangeTheClickWaitsAndKeepsTheOtherCopysCount) {
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({90, 100}));
 
     EXPECT_TRUE(m_document.retrySave().saved);
+    m_document.saveForClose();
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({89, 100}));
     EXPECT_EQ(m_document.state().BottleCount, 89);
 }
 
 // A close without a click writes nothing it could not read.
-TEST_P(ReadFails, AtACloseWithoutAClickNothingIsWritten) {
+TEST_P(AReadFails, AtACloseWithoutAClickNothingIsWritten) {
     m_fileSystem.arm();
     m_document.saveForClose();
     ASSERT_TRUE(m_fileSystem.failed());
     EXPECT_EQ(fileBytes(stockFileName), encodeRecords({90, 100}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ReadFails, testing::ValuesIn(readFaults), RowName());
-
-// Fails the next rename once, so that the new file is never put in place.
-class FailingRename final : public SteppedFileSystem {
-  public:
-    void arm() { m_armed = true; }
-    bool failed() const { return m_failed; }
-
-    int rename(const char* from, const char* to) override {
-        if (m_armed) {
-            m_armed = false;
-            m_failed = true;
-            errno = EIO;
-            return -1;
-        }
-        return SteppedFileSystem::rename(from, to);
-    }
-
-  private:
-    bool m_armed = false;
-    bool m_failed = false;
-};
-
-class RenameFails : public InTemporaryDirectory {};
-
-// The click counts as saved only once its bytes are in place: a rename that fails leaves it
-// unsaved, and the retry saves it exactly once.
-TEST_F(RenameFails, TheClickStaysUnsavedAndIsSavedOnceByTheRetry) {
-    writeStockRecords(stockFileName, {100, 100});
-    FailingRename fileSystem;
-    StockDocument document(fileSystem);
-    document.load();
-    fileSystem.arm();
-    document.change(TakeBottle);
-    ASSERT_TRUE(fileSystem.failed());
-    EXPECT_TRUE(document.hasUnsavedChanges());
-    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({100, 100}));
-
-    EXPECT_TRUE(document.retrySave().saved);
-    document.saveForClose();
-    EXPECT_EQ(fileBytes(stockFileName), encodeRecords({99, 100}));
-    EXPECT_EQ(document.state().BottleCount, 99);
-}
+INSTANTIATE_TEST_SUITE_P(Reads, AStepFails, testing::ValuesIn(readFaults), RowName());
+INSTANTIATE_TEST_SUITE_P(Renames, AStepFails, testing::ValuesIn(renameFaults), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, AReadFails, testing::ValuesIn(readFaults), RowName());
 
 // A file cut short by hand after the start (a first number, no second) is the one read that may
 // take the stock shown, and only with a click to save.

@@ -97,6 +97,17 @@ run_window() {
     wayland_expect_end 0 "$stock"
 }
 
+# expect_title_bar PICTURE: Qt's decoration plug-in is loaded and its title bar, some 30 pixels
+# high above the 300 × 300 content with a narrow frame around, is on the window's picture.
+expect_title_bar() {
+    grep -q '/wayland-decoration-client/' "$runtime/maps.txt" ||
+        fail "no decoration plug-in of Qt's is loaded"
+    size=$(identify -format '%wx%h' "$1")
+    local width=${size%x*} height=${size#*x}
+    [ "$width" -gt "$window_size" ] && [ "$height" -ge $((window_size + 20)) ] ||
+        fail "the window is $size on screen: Qt's title bar is missing"
+}
+
 [ -n "$shooter" ] || fail "weston-screenshooter is missing"
 
 if [ "$mode" = against-gl ]; then
@@ -123,12 +134,7 @@ if [ "$mode" = damaged-library ]; then
     if grep -q 'Failed to load client buffer integration' "$program_log"; then
         fail "Qt was named an integration it could not load: $(grep 'Failed to load' "$program_log")"
     fi
-    grep -q '/wayland-decoration-client/' "$runtime/maps.txt" ||
-        fail "no decoration plug-in of Qt's is loaded"
-    size=$(identify -format '%wx%h' "$runtime/damaged.png")
-    width=${size%x*} height=${size#*x}
-    [ "$width" -gt "$window_size" ] && [ "$height" -ge $((window_size + 20)) ] ||
-        fail "the window is $size on screen: Qt's title bar is missing"
+    expect_title_bar "$runtime/damaged.png"
     echo "with a damaged library: Qt's own integration, its title bar drawn ($size on screen)"
     exit 0
 fi
@@ -137,14 +143,7 @@ run_window "$runtime/raster.png"
 if grep -Eq "$gl_driver" "$runtime/maps.txt"; then
     fail "a GL driver is mapped: $(grep -Eo "$gl_driver" "$runtime/maps.txt" | sort -u | tr '\n' ' ')"
 fi
-grep -q '/wayland-decoration-client/' "$runtime/maps.txt" ||
-    fail "no decoration plug-in of Qt's is loaded"
-size=$(identify -format '%wx%h' "$runtime/raster.png")
-width=${size%x*} height=${size#*x}
-# Qt's title bar is some 30 pixels high above the 300 × 300 content, with a
-# narrow frame around.
-[ "$width" -gt "$window_size" ] && [ "$height" -ge $((window_size + 20)) ] ||
-    fail "the window is $size on screen: Qt's title bar is missing"
+expect_title_bar "$runtime/raster.png"
 if grep -v '^\[[0-9. ]*\] ' "$program_log" | grep -q .; then
     fail "the program printed: $(grep -v '^\[[0-9. ]*\] ' "$program_log")"
 fi
