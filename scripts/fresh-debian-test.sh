@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Runs ./test.sh as on a fresh Debian machine of the given release: debootstrap
-# makes a minimal root, a clean clone of the repository's HEAD (not the working
-# tree, with whatever it has that is not committed) goes into it, and the suite
-# runs there as root, installing what it needs itself. Whatever the suite needs
-# but does not install shows up here.
+# Runs ./run.sh and then ./test.sh as on a fresh Debian machine of the given
+# release: debootstrap makes a minimal root, a clean clone of the repository's
+# HEAD (not the working tree, with whatever it has that is not committed) goes
+# into it, ./run.sh installs what the program needs, builds it and shows its
+# window (on a private Xvfb, the root having no display), and the suite runs
+# there as root, installing what it needs itself. Whatever either needs but does
+# not install shows up here.
 #
-# usage: scripts/fresh-debian-test.sh [--keep] [--mirror URL] [--no-cache] RELEASE
+# usage: scripts/fresh-debian-test.sh [--keep] [--mirror URL] [--no-cache] [--run-only] RELEASE
 #   RELEASE       12 or bookworm, 13 or trixie
+#   --run-only    ./run.sh alone, without the suite
 #   --keep        leave the root behind for a look inside (its mounts are removed all the same)
 #   --mirror URL  the Debian mirror (default: http://deb.debian.org/debian)
 #   --no-cache    download every package and compile every file anew
@@ -18,6 +21,7 @@
 set -euo pipefail
 
 keep=false
+run_only=false
 use_cache=true
 mirror=http://deb.debian.org/debian
 release=
@@ -26,13 +30,14 @@ while [ $# -gt 0 ]; do
     --keep) keep=true ;;
     --mirror) mirror=$2; shift ;;
     --no-cache) use_cache=false ;;
+    --run-only) run_only=true ;;
     12 | bookworm) release=bookworm ;;
     13 | trixie) release=trixie ;;
-    *) echo "usage: $0 [--keep] [--mirror URL] [--no-cache] 12|13" >&2; exit 2 ;;
+    *) echo "usage: $0 [--keep] [--mirror URL] [--no-cache] [--run-only] 12|13" >&2; exit 2 ;;
     esac
     shift
 done
-[ -n "$release" ] || { echo "usage: $0 [--keep] [--mirror URL] [--no-cache] 12|13" >&2; exit 2; }
+[ -n "$release" ] || { echo "usage: $0 [--keep] [--mirror URL] [--no-cache] [--run-only] 12|13" >&2; exit 2; }
 case "$release" in
 bookworm) version=12 ;;
 trixie) version=13 ;;
@@ -148,6 +153,27 @@ with_one_retry "apt-get update in the root" chroot "$root" "${chroot_env[@]}" ap
 echo "=== a clean clone of $head ==="
 git clone --quiet --no-hardlinks --no-checkout "$source_dir" "$root/root/flaschomat"
 git -C "$root/root/flaschomat" checkout --quiet --detach "$head"
+
+# As a new user would: ./run.sh first, from a folder of their own, where the window keeps its
+# stock. The program's packages are installed beforehand with the same script, so that a
+# mirror's failure is told apart from the program's.
+echo "=== the program's packages ==="
+with_one_retry "installing the program's packages" \
+    chroot "$root" "${chroot_env[@]}" bash -c 'cd /root/flaschomat && scripts/install-deps.sh run'
+echo "=== ./run.sh in a new folder ==="
+chroot "$root" "${chroot_env[@]}" bash -c 'mkdir /root/stock && cd /root/stock && /root/flaschomat/run.sh'
+[ "$(stat -c %s "$root/root/stock/daten.dat")" = 16 ] ||
+    { echo "fresh-debian-test: ./run.sh left no 16-byte daten.dat" >&2; exit 1; }
+picture=$(chroot "$root" "${chroot_env[@]}" identify -format '%m %w %h' /root/flaschomat/build/flaschomat.png) ||
+    picture=
+read -r format width height <<<"$picture"
+[ "${format:-}" = PNG ] && [ "${width:-0}" -ge 300 ] && [ "${height:-0}" -ge 300 ] ||
+    { echo "fresh-debian-test: ./run.sh took no picture of the window ($picture)" >&2; exit 1; }
+echo "the window's picture: $width x $height"
+echo "=== ./run.sh showed the window and saved the stock on Debian $version ==="
+if [ "$run_only" = true ]; then
+    exit 0
+fi
 
 # The packages first, as ./test.sh would install them, so that a mirror's failure is told apart
 # from a test's; ./test.sh then finds them in place.
