@@ -149,6 +149,12 @@ if [ "$use_cache" = true ]; then
 fi
 # Whether the mirror answers is found before the suite starts: a failure there is the mirror's.
 with_one_retry "apt-get update in the root" chroot "$root" "${chroot_env[@]}" apt-get update -qq
+if [ "$use_cache" = true ]; then
+    # The cache's own tool, which only wraps the compiler: it brings nothing the program or the
+    # suite could build or run with.
+    with_one_retry "installing ccache" chroot "$root" "${chroot_env[@]}" \
+        env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ccache
+fi
 
 echo "=== a clean clone of $head ==="
 git clone --quiet --no-hardlinks --no-checkout "$source_dir" "$root/root/flaschomat"
