@@ -54,10 +54,10 @@ class SessionEndSaver : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+  private:
     // Ends the process without running any more of Qt, whose connection to the display is gone.
     static void endProcessNow(int exitStatus);
 
-  private:
     bool savePrintingError();
     void onStopSignal();
     void onAboutToQuit();

@@ -3,20 +3,15 @@
 #include "window/ApplicationTitle.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-bool isSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
 bool platformChosen(int argc, const char* const* argv) {
-    if (isSet("QT_QPA_PLATFORM"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "-platform") == 0 ||
@@ -33,10 +28,11 @@ bool noDisplayNamed(int argc, const char* const* argv) {
         return false;
     // A Wayland session may leave WAYLAND_DISPLAY unset: Qt then looks for the compositor's
     // default socket.
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    if (session != nullptr && std::strcmp(session, "wayland") == 0)
+    if (qgetenv("XDG_SESSION_TYPE") == "wayland")
         return false;
-    return !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("WAYLAND_SOCKET");
+    return qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_SOCKET");
 }
 
 void printNoDisplayLine(const char* programPath) {

@@ -1,7 +1,6 @@
 #include "stock/StockDocument.h"
 
 #include "carefulsave/FileError.h"
-#include "carefulsave/OpenByName.h"
 #include "carefulsave/SavePolicy.h"
 #include "stock/Stock.h"
 #include "stock/StockFile.h"
@@ -12,7 +11,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -79,7 +77,7 @@ void saveUnderFileLock(FileSystem& fileSystem, const std::vector<Operation>& act
         // Nothing to save: a deleted file stays deleted.
         if (actions.empty())
             return;
-        openByName(fileSystem, stockFileName, O_WRONLY | O_CREAT | O_NOCTTY, 0666).close();
+        createStockFile(fileSystem);
         lockedFile.emplace(lock());
     }
     std::optional<ShownStock> result;

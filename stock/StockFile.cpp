@@ -37,7 +37,7 @@ void LoadStock(StockState& state, FileSystem& fileSystem) {
         if (fileSystem.stat(stockFileName, &info) != 0) {
             if (errno != ENOENT)
                 throwSystemError();
-            openByName(fileSystem, stockFileName, O_WRONLY | O_CREAT | O_NOCTTY, 0666).close();
+            createStockFile(fileSystem);
         }
 
         // Locked, so that another copy's save is not read half-way.
@@ -45,6 +45,10 @@ void LoadStock(StockState& state, FileSystem& fileSystem) {
         readStock(fileSystem, locked.file(), state);
         locked.file().close();
     });
+}
+
+void createStockFile(FileSystem& fileSystem) {
+    openByName(fileSystem, stockFileName, O_WRONLY | O_CREAT | O_NOCTTY, 0666).close();
 }
 
 void readStock(FileSystem& fileSystem, const OpenFile& file, StockState& state) {

@@ -11,6 +11,9 @@ inline constexpr const char* stockFileName = "daten.dat";
 // is none. Throws StockIoError; fields read before a failure keep their new values.
 void LoadStock(StockState& state);
 void LoadStock(StockState& state, FileSystem& fileSystem);
+// Makes "daten.dat" empty where there is none, through the link rules of openByName; a file of
+// that name is left as it is. Throws FileError.
+void createStockFile(FileSystem& fileSystem);
 // The reading part of LoadStock, on a stock file opened at its start, for the document's jobs:
 // throws FileError as the file system fails, StockIoError for a file cut short.
 void readStock(FileSystem& fileSystem, const OpenFile& file, StockState& state);

@@ -75,19 +75,17 @@ class ServerKeyEvents final : public QAbstractNativeEventFilter {
 
 xcb_connection_t* askedConnection = nullptr;
 xcb_xkb_per_client_flags_cookie_t askedCookie{};
-int granted = -1; // the server's answer, read when first needed
+std::optional<bool> granted; // the server's answer, read when first needed
 ServerKeyEvents* serverKeyEvents = nullptr;
 
 bool detectableRepeatGranted() {
-    if (granted < 0) {
-        granted = 0;
+    if (!granted) {
         xcb_xkb_per_client_flags_reply_t* reply =
             xcb_xkb_per_client_flags_reply(askedConnection, askedCookie, nullptr);
-        if (reply && (reply->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT) != 0)
-            granted = 1;
+        granted = reply && (reply->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT) != 0;
         std::free(reply);
     }
-    return granted == 1;
+    return *granted;
 }
 
 } // namespace

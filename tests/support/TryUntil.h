@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TryUntil.h"
 #include <QTest>
 
 // QTRY_VERIFY and QTRY_COMPARE as the window tests use them, with the same waiting and the same
